@@ -1,0 +1,3 @@
+#include "VarnelDemoApplication.h"
+
+START_JUCE_APPLICATION (VarnelDemoApplication)

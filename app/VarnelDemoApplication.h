@@ -1,0 +1,35 @@
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The application object: starts the message loop, owns the one main window. [message thread]
+class VarnelDemoApplication final : public juce::JUCEApplication
+{
+public:
+    VarnelDemoApplication() = default;
+
+    const juce::String getApplicationName() override { return "Varnel"; }
+    const juce::String getApplicationVersion() override { return "1.13"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void memoryWarningReceived() override {}
+    bool backButtonPressed() override { return false; }
+
+    class MainWindow final : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};

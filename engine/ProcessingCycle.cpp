@@ -1,0 +1,200 @@
+#include "FloatingPoint.h"
+#include "VarnelCore.h"
+
+#include <cmath>
+
+// Copies the next hop of queued input into the ring (without consuming it: a peek that no
+// analysis follows is repeated identically next cycle) and cuts both bands' frames from the ring.
+bool VarnelCore::peek() noexcept
+{
+    if (pendingInput < hop)
+        return false;
+
+    frameSpeed = tagDataFeed[feedRead].speed;
+
+    for (int i = 0; i < hop; ++i)
+    {
+        const int ring = (ringWrite + i) & ringMask;
+        const int feed = (feedRead + i) & queueMask;
+        for (int ch = 0; ch < numChannels; ++ch)
+            inBuff[ch][ring] = inputFeed[ch][feed];
+        tagDataInput[ring] = tagDataFeed[feed];
+    }
+
+    const int oldest = (ringWrite + hop) & ringMask;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* const ring = inBuff[ch];
+        float* const mainFrame = fhtBuff1[ch];
+        float* const bassFrame = bassBuff1[ch];
+        for (int i = 0; i < N; ++i)
+            mainFrame[i] = ring[(oldest + i) & ringMask] * analysisWindow[i];
+        for (int i = 0; i < twoN; ++i)
+            bassFrame[i] = ring[(oldest + i) & ringMask] * bassAnalysisWindow[i];
+    }
+    for (int i = 0; i < N; ++i)
+        frameTags[i] = tagDataInput[(oldest + i) & ringMask];
+    return true;
+}
+
+// Time-scale credit of one hop of frame tags: analyses per synthesis follow speed / pitch.
+double VarnelCore::creditOfTags (int first) const noexcept
+{
+    double sum = 0.0;
+    for (int i = first; i < first + hop; ++i)
+        sum += (double) (frameTags[i].speed / frameTags[i].pitch);
+    return sum;
+}
+
+int VarnelCore::estimateNeed() const noexcept
+{
+    if (frozen)
+        return 0;
+    if (warmUp == twoN)
+        return twoN;
+
+    const double first = creditOfTags (0);
+    const double second = creditOfTags (hop);
+    if (! (first > 0.0))
+        return hop; // no credit can ever accrue; ask for one hop rather than loop forever
+
+    double credit = analysisCredit + first;
+    if (credit < hop)
+        // The cycles that add the same tags' credit until an analysis is due, in one step.
+        credit += std::ceil ((hop - credit) / first) * first;
+    while (credit < hop)
+        credit += first;
+
+    int count = 0;
+    do
+    {
+        const double rest = credit - hop;
+        const double extra = (rest >= hop && count == 0) ? second : 0.0;
+        count += hop;
+        credit = extra / hop + rest;
+    } while (credit >= hop);
+    return count;
+}
+
+int VarnelCore::framesNeeded() const noexcept
+{
+    return estimateNeed();
+}
+
+// Reads the stretched signal at a step of the pitch ratio, emitting only live frames.
+void VarnelCore::resampleOutput() noexcept
+{
+    while (outPos < hop)
+    {
+        const int i = (int) outPos;
+        const float t = (float) (outPos - i);
+        if (frameTags[i].live != 0)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* const out = outBuff[ch];
+                outputFeed[ch][outputWrite] = out[i] + (out[i + 1] - out[i]) * t;
+            }
+            outputWrite = (outputWrite + 1) & queueMask;
+            ++outputAvailable;
+        }
+        const float step = frameTags[i].pitch + (frameTags[i + 1].pitch - frameTags[i].pitch) * t;
+        currentPitch = step;
+        outPos += step;
+    }
+    outPos -= hop;
+}
+
+void VarnelCore::frozenCycle() noexcept
+{
+    synthesise (shiftAndAdd, true);
+    renormalisationTick();
+    resampleOutput();
+}
+
+int VarnelCore::process() noexcept
+{
+    varnel::enableFlushToZero();
+    frameSpeed = frameTags[0].speed;
+
+    if (frozen)
+    {
+        frozenCycle();
+        return outputAvailable;
+    }
+
+    int need = estimateNeed();
+    bool stalled = false;
+    while (pendingInput >= need && pendingInput >= hop && ! stalled)
+    {
+        peek();
+        analysisCredit += creditOfTags (0);
+
+        int silentSyntheses = 0;
+        bool analysed = false;
+        while (analysisCredit >= hop && pendingInput >= hop)
+        {
+            renormalisationTick();
+            analysisCredit -= hop;
+            if (analysed)
+                peek();
+            analyseBothBands();
+            if (warmUp != 0)
+                warmUp -= hop;
+            if (analysisCredit >= hop)
+            {
+                // Several analyses in one cycle: the first keeps only its onsets, the middle
+                // ones only restart their onset phases, the last sounds in full.
+                synthesise (silentSyntheses == 0 ? onsetsOnly : phasesOnly, false);
+                ++silentSyntheses;
+            }
+            pendingInput -= hop;
+            ringWrite = (ringWrite + hop) & ringMask;
+            feedRead = (feedRead + hop) & queueMask;
+            analysed = true;
+        }
+
+        synthesise (silentSyntheses > 0 ? scaledNoShift : shiftAndAdd, false);
+        resampleOutput();
+        need = estimateNeed();
+        stalled = frameSpeed == 0.0f;
+    }
+    return outputAvailable;
+}
+
+void VarnelCore::appendSilence (int frames) noexcept
+{
+    const FrameTag silent { speed, pitch, 0 };
+    for (int i = 0; i < frames; ++i)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            inputFeed[ch][feedWrite] = 0.0f;
+        tagDataFeed[feedWrite] = silent;
+        feedWrite = (feedWrite + 1) & queueMask;
+    }
+    pendingInput += frames;
+}
+
+int VarnelCore::flush() noexcept
+{
+    // Frozen cycles consume no input, so filling with silence would never get anywhere.
+    if (frozen)
+        return outputAvailable;
+
+    varnel::enableFlushToZero();
+    process();
+    if (pendingInput < hop)
+        appendSilence (hop - pendingInput);
+
+    // Push the remaining input through the ring and the overlap-add; the bound only guards
+    // against a loop that a consistent state never needs.
+    const int initialPending = pendingInput;
+    for (int round = 0; round < 64; ++round)
+    {
+        appendSilence (twoN);
+        process();
+        if (pendingInput <= initialPending)
+            break;
+    }
+    return outputAvailable;
+}

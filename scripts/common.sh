@@ -1,0 +1,33 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages that are missing and
+# configures a build folder. Sourced, not run.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libjack-jackd2-dev
+                libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev)
+
+install_missing_packages ()
+{
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_build FOLDER [CMAKE OPTIONS...]: configures once; later runs only rebuild what changed.
+configure_build ()
+{
+    local folder="$1"; shift
+    if [ ! -f "$folder/build.ninja" ]; then
+        cmake -S "$ROOT" -B "$folder" -G Ninja "$@"
+    fi
+}

@@ -93,6 +93,12 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
             varnel->reset();
     }
 
+    {
+        allocation_guard::Scope noAllocation;
+        varnel->setFreeze (false);
+        varnel->flush();
+    }
+
     EXPECT_EQ (nonFinite, 0);
     EXPECT_LT (peak, 8.0f); // the source peaks near 0.9; a fault shows as orders of magnitude
     EXPECT_EQ (varnel::engineAllocationCount(), engineAllocations);

@@ -100,7 +100,9 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
     }
 
     EXPECT_EQ (nonFinite, 0);
-    EXPECT_LT (peak, 8.0f); // the source peaks near 0.9; a fault shows as orders of magnitude
+    // The source peaks near 0.9. Extreme formant shifts of its pure tones can raise leakage bins
+    // to the tone's level (peaks near 10 over ten minutes); a real fault shows as orders of magnitude.
+    EXPECT_LT (peak, 16.0f);
     EXPECT_EQ (varnel::engineAllocationCount(), engineAllocations);
     EXPECT_EQ (allocation_guard::forbiddenAllocations(), heapAllocations);
 }

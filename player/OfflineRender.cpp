@@ -1,0 +1,39 @@
+#include "OfflineRender.h"
+#include "WaveToVarnel.h"
+
+namespace offline_render
+{
+bool renderRegion (WaveToVarnel& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
+{
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    if (! feeder.isActive())
+        return false;
+
+    const double totalFrames = (double) feeder.sampleStore.getNumSamples();
+    int countdown = 1;
+    for (;;)
+    {
+        if (hooks.shouldExit && hooks.shouldExit())
+            return false;
+
+        const int frames = feeder.renderOfflineBlock();
+        if (writer != nullptr)
+        {
+            writer->writeFromAudioSampleBuffer (feeder.renderBuffer, 0, frames);
+            writer->flush();
+        }
+
+        if (countdown == 0)
+        {
+            if (hooks.setProgress)
+                hooks.setProgress ((double) (feeder.playPosition.load() + WaveToVarnel::offlineBlockFrames) / totalFrames);
+            countdown = 32;
+        }
+        else
+            --countdown;
+
+        if (! feeder.isActive())
+            return true;
+    }
+}
+} // namespace offline_render

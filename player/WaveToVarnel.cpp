@@ -1,0 +1,393 @@
+#include "WaveToVarnel.h"
+#include "SpeedLaw.h"
+
+#include "Varnel.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int maxEngineChannels = 8;
+
+bool enginesCanServe (int deviceRate, int channels)
+{
+    return deviceRate >= 32000 && deviceRate <= 196000 && channels >= 1 && channels <= maxEngineChannels;
+}
+
+// The most input frames an engine can ask for at once: two frames after a reset, and at the
+// fastest speed over the lowest pitch (400 % at -24 semitones, a ratio of 16) the credit of two
+// hops' worth of tags each worth 16 hops, plus the carried credit.
+int largestInputRequest (int deviceRate)
+{
+    const int frameSize = deviceRate <= 48000 ? 1024 : deviceRate <= 87999 ? 2048 : 4096;
+    const int hop = frameSize / 4;
+    return std::max (2 * frameSize, (2 * 16 + 2) * hop);
+}
+
+int mixingFactorIsZero (float pitchA, float pitchB)
+{
+    // Pitches equal to a thousandth of a semitone play configuration A alone.
+    return (int) (pitchA * 1000.0f) == (int) (pitchB * 1000.0f);
+}
+} // namespace
+
+WaveToVarnel::WaveToVarnel() = default;
+
+WaveToVarnel::~WaveToVarnel()
+{
+    destroyEngines();
+}
+
+void WaveToVarnel::destroyEngines()
+{
+    if (engineA != nullptr)
+        destroyVarnel (&engineA);
+    if (engineB != nullptr)
+        destroyVarnel (&engineB);
+}
+
+bool WaveToVarnel::loadSample (juce::AudioFormatReader& reader, double deviceSampleRate)
+{
+    const int channels = (int) reader.numChannels;
+    const int deviceRate = (int) deviceSampleRate;
+    if (! enginesCanServe (deviceRate, channels) || reader.sampleRate <= 0.0 || reader.lengthInSamples < 0)
+        return false;
+
+    // Make the new engines first: a load that cannot get them replaces nothing.
+    Varnel* newA = nullptr;
+    Varnel* newB = nullptr;
+    if (createVarnel (&newA, deviceRate, channels, 1) != varnelOk
+        || createVarnel (&newB, deviceRate, channels, 1) != varnelOk)
+    {
+        destroyVarnel (&newA);
+        destroyVarnel (&newB);
+        return false;
+    }
+
+    freezeEnabled = false;
+    pauseEnabled = false;
+    state.store (stopped, std::memory_order_release);
+    sendChangeMessage();
+
+    feedA.readPosition = feedB.readPosition = 0;
+    regionStart = 0;
+    sampleStore.clear();
+
+    const int inputFrames = (int) reader.lengthInSamples;
+    const double ratio = reader.sampleRate / deviceSampleRate;
+    const int outputFrames = (int) ((double) inputFrames / ratio);
+
+    juce::AudioBuffer<float> decoded (channels, inputFrames);
+    if (sampleStore.getNumChannels() != channels || sampleStore.getNumSamples() != outputFrames)
+        sampleStore.setSize (channels, outputFrames);
+    reader.read (&decoded, 0, inputFrames, 0, true, true);
+
+    // Five-point Lagrange resampling to the device rate; past the end it reads silence.
+    juce::LagrangeInterpolator interpolator;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        interpolator.reset();
+        interpolator.process (ratio, decoded.getReadPointer (ch), sampleStore.getWritePointer (ch),
+                              outputFrames, inputFrames, 0);
+    }
+    regionEnd = outputFrames;
+
+    destroyEngines();
+    engineA = newA;
+    engineB = newB;
+    feedA.lastReversed = feedB.lastReversed = false;
+    feedA.hasSounded = feedB.hasSounded = false;
+
+    interleaveCapacity = std::max (largestInputRequest (deviceRate), offlineBlockFrames) * channels;
+    interleaveBuffer.allocate ((size_t) interleaveCapacity, true);
+    return true;
+}
+
+void WaveToVarnel::setTransportState (int request)
+{
+    switch (request)
+    {
+        case startRequest:
+            if (regionEnd.load() <= regionStart.load() || engineA == nullptr)
+            {
+                state.store (stopped, std::memory_order_release);
+                break;
+            }
+            for (EngineFeed* feed : { &feedA, &feedB })
+            {
+                feed->engine->reset();
+                feed->hasSounded = false;
+            }
+            reversed = speed_law::playbackSpeed (speedValue.load()).reversed;
+            feedA.readPosition = feedB.readPosition = reversed ? regionEnd.load() : regionStart.load();
+            // Stored last: the audio callback renders only once it sees an active state.
+            state.store (playing, std::memory_order_release);
+            break;
+
+        case stopNowRequest:
+            freezeEnabled = false;
+            pauseEnabled = false;
+            state.store (stopped, std::memory_order_release);
+            break;
+
+        case stopRequest:
+            freezeEnabled = false;
+            state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
+            break;
+
+        default:
+            state.store (request, std::memory_order_release);
+            break;
+    }
+    sendChangeMessage();
+}
+
+void WaveToVarnel::setStartOrPosition (juce::int64 frame)
+{
+    const juce::int64 n = numStoredFrames();
+    if (n == 0)
+        return;
+    const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
+
+    if (state.load (std::memory_order_acquire) == stopped)
+    {
+        regionStart = v;
+        if (v >= regionEnd.load() && v + 1 <= n)
+            regionEnd = v + 1;
+    }
+    else
+    {
+        feedA.readPosition = feedB.readPosition = v;
+    }
+}
+
+void WaveToVarnel::setRegionEnd (juce::int64 frame)
+{
+    const juce::int64 n = numStoredFrames();
+    if (n == 0)
+        return;
+    const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
+    const juce::int64 start = regionStart.load();
+
+    if (v > start)
+        regionEnd = v;
+    else if (v < start)
+        regionEnd = std::min (start + 1, n);
+}
+
+void WaveToVarnel::applyParameters()
+{
+    const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));
+    reversed = speed.reversed;
+
+    for (const auto& [engine, pitch, formant] : { std::tuple { engineA, pitchA.load(), formantA.load() },
+                                                  std::tuple { engineB, pitchB.load(), formantB.load() } })
+    {
+        engine->setPitchSemitones (pitch);
+        engine->setFormantSemitones (formant);
+        engine->setSpeedPercent (speed.percent);
+    }
+}
+
+// Playing reached the region's edge without looping.
+void WaveToVarnel::endOfRegion()
+{
+    state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
+    freezeEnabled = false;
+    sendChangeMessage();
+}
+
+// Builds the engine's next input chunk in interleaveBuffer; returns the frames it holds, fewer
+// than asked when the region ends without looping.
+int WaveToVarnel::fillChunk (EngineFeed& feed, int frames)
+{
+    const int channels = sampleStore.getNumChannels();
+    const juce::int64 start = regionStart.load(), end = regionEnd.load();
+    const juce::int64 length = end - start;
+    const bool loop = loopEnabled.load();
+    const juce::int64 first = (reversed && feed.lastReversed) ? feed.readPosition - (frames - 1) : feed.readPosition;
+
+    int count = 0;
+    for (; count < frames; ++count)
+    {
+        juce::int64 x = first + count;
+        if (loop)
+        {
+            while (x >= end)
+                x -= length;
+            while (x < start)
+                x += length;
+        }
+        else if ((! reversed && x >= end) || (reversed && x <= start))
+        {
+            endOfRegion();
+            break;
+        }
+
+        // A backwards chunk can reach past the sample's end: those frames are silence.
+        float* frame = interleaveBuffer.get() + (size_t) count * (size_t) channels;
+        const bool inside = x >= 0 && x < numStoredFrames();
+        for (int ch = 0; ch < channels; ++ch)
+            frame[ch] = inside ? sampleStore.getSample (ch, (int) x) : 0.0f;
+    }
+    return count;
+}
+
+void WaveToVarnel::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
+{
+    const int channels = sampleStore.getNumChannels();
+    const int outputChannels = output.getNumChannels();
+    const int shared = std::min (outputChannels, channels);
+    const int framesPerRead = interleaveCapacity / channels;
+
+    for (int done = 0; done < frames;)
+    {
+        const int count = std::min (framesPerRead, frames - done);
+        engine.readOutput (interleaveBuffer.get(), count);
+        for (int ch = 0; ch < outputChannels; ++ch)
+        {
+            // A mono sample plays on every device channel; surplus sample channels are dropped.
+            const int source = std::min (ch, shared - 1);
+            float* out = output.getWritePointer (ch, done);
+            for (int i = 0; i < count; ++i)
+                out[i] = interleaveBuffer[(size_t) i * (size_t) channels + (size_t) source];
+        }
+        done += count;
+    }
+}
+
+int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
+{
+    Varnel& engine = *feed.engine;
+    // When the other engine has just ended playback, the position it left stands.
+    const bool endedBefore = state.load() == stopped;
+
+    // Freeze holds only while playing (a frozen engine must not be flushed) and only once the
+    // engine has something to hold (frozen straight after a reset it would never sound).
+    auto hold = [&] { return freezeEnabled.load() && state.load() == playing && feed.hasSounded; };
+    engine.setFreeze (hold());
+
+    while (state.load() == playing && engine.framesAvailable() < numFrames)
+    {
+        const bool frozen = hold();
+        engine.setFreeze (frozen);
+        const int wanted = engine.framesNeeded();
+        const int count = fillChunk (feed, wanted);
+
+        const int direction = reversed == feed.lastReversed ? (reversed ? varnelReversed : varnelForward)
+                                                            : (reversed ? varnelForwardToReversed : varnelReversedToForward);
+        engine.writeInput (interleaveBuffer.get(), count, direction);
+        feed.lastReversed = reversed;
+
+        if (state.load() != playing)
+            break;
+
+        const juce::int64 start = regionStart.load(), end = regionEnd.load();
+        const bool loop = loopEnabled.load();
+        juce::int64& position = feed.readPosition;
+        if (reversed)
+        {
+            if (! frozen)
+                position -= wanted;
+            if (loop)
+                while (position < start)
+                    position += end - start;
+            else if (position < start)
+                position = start;
+        }
+        else
+        {
+            if (! frozen)
+                position += wanted;
+            if (loop)
+                while (position >= end)
+                    position -= end - start;
+        }
+
+        engine.setFreeze (frozen);
+        if (engine.process() > 0)
+            feed.hasSounded = true;
+    }
+
+    if (! endedBefore)
+        playPosition = std::max ((juce::int64) 0, feed.readPosition - numFrames);
+
+    const int currentState = state.load();
+    if (currentState == stopped)
+    {
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.clear (ch, 0, numFrames);
+        return numFrames;
+    }
+    if (currentState == stopping)
+    {
+        engine.setFreeze (false);
+        engine.flush();
+    }
+
+    const int available = engine.framesAvailable();
+    const int frames = std::min (available, numFrames);
+    readIntoChannels (engine, output, frames);
+
+    if (available == 0)
+    {
+        freezeEnabled = false;
+        pauseEnabled = false;
+        state.store (stopped, std::memory_order_release);
+        sendChangeMessage();
+        playPosition = regionStart.load();
+        feedA.readPosition = feedB.readPosition = regionStart.load();
+    }
+    return frames;
+}
+
+void WaveToVarnel::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
+{
+    const float g = mixingFactorIsZero (pitchA.load(), pitchB.load()) ? 0.0f : mixAmount.load();
+    const int channels = std::min (a.getNumChannels(), b.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* out = a.getWritePointer (ch);
+        const float* other = b.getReadPointer (ch);
+        for (int i = 0; i < frames; ++i)
+            out[i] = out[i] + (other[i] - out[i]) * g;
+    }
+}
+
+void WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
+{
+    juce::AudioBuffer<float>& device = *info.buffer;
+    const int frames = device.getNumSamples();
+    const int channels = device.getNumChannels();
+
+    applyParameters();
+    const int framesA = pullFromEngine (feedA, device, frames);
+
+    if (renderBuffer.getNumChannels() != channels || renderBuffer.getNumSamples() != frames)
+        renderBuffer.setSize (channels, frames, false, false, true);
+    pullFromEngine (feedB, renderBuffer, frames);
+
+    mixInto (device, renderBuffer, frames);
+    if (framesA < frames)
+        for (int ch = 0; ch < channels; ++ch)
+            device.clear (ch, framesA, frames - framesA);
+}
+
+int WaveToVarnel::renderOfflineBlock()
+{
+    // The save renders the region once, whatever the loop setting.
+    const bool loop = loopEnabled.exchange (false);
+    applyParameters();
+
+    const int channels = sampleStore.getNumChannels();
+    for (auto* buffer : { &renderBuffer, &renderBufferB })
+        if (buffer->getNumChannels() != channels || buffer->getNumSamples() != offlineBlockFrames)
+            buffer->setSize (channels, offlineBlockFrames, false, false, true);
+
+    const int framesA = pullFromEngine (feedA, renderBuffer, offlineBlockFrames);
+    pullFromEngine (feedB, renderBufferB, offlineBlockFrames);
+    mixInto (renderBuffer, renderBufferB, std::min (offlineBlockFrames, framesA));
+
+    loopEnabled = loop;
+    return framesA;
+}

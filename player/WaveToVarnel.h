@@ -1,0 +1,110 @@
+#pragma once
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+class Varnel;
+
+// The player's core: holds the decoded sample at the device rate and renders it through two
+// engines, configuration A and B, cross-faded by the mix amount. Reports every transport change
+// to its listener with an asynchronous change message.
+//
+// Threads: the message thread loads, edits the region and requests transport changes (holding
+// the audio callback lock where noted); the audio thread calls renderBlock; a save job calls
+// renderOfflineBlock while the message thread holds that lock. Fields written by one thread and
+// read by another without the lock are atomics.
+class WaveToVarnel final : public juce::ChangeBroadcaster
+{
+public:
+    enum TransportState
+    {
+        playing = 0,
+        stopped = 1,
+        stopping = 2 // the engines' remaining output is still being played
+    };
+    enum TransportRequest
+    {
+        startRequest = 0,
+        stopNowRequest = 1,
+        stopRequest = 2
+    };
+    static constexpr int offlineBlockFrames = 2048;
+
+    WaveToVarnel();
+    ~WaveToVarnel() override;
+
+    // [message thread, audio callback lock held] Replaces the sample and both engines. A sample
+    // the engines cannot serve (device rate outside 32000..196000 Hz, no or more than 8
+    // channels) is refused and everything stays as it was.
+    bool loadSample (juce::AudioFormatReader& reader, double deviceSampleRate);
+
+    // [message thread] 0 start, 1 stop now, 2 stop after the remaining output; always sends a
+    // change message.
+    void setTransportState (int request);
+    bool isActive() const noexcept { return state.load (std::memory_order_acquire) != stopped; }
+    bool isPaused() const noexcept { return pauseEnabled.load (std::memory_order_relaxed); }
+
+    // [message thread, audio callback lock held while active] Region edits while stopped,
+    // seeking otherwise.
+    void setStartOrPosition (juce::int64 frame);
+    void setRegionEnd (juce::int64 frame);
+
+    // [audio thread] One device block; only called while the engines exist and playback is
+    // active and not paused.
+    void renderBlock (const juce::AudioSourceChannelInfo& info);
+
+    // [save job thread] Up to offlineBlockFrames frames of the mix into renderBuffer, the region
+    // once; returns how many frames are valid.
+    int renderOfflineBlock();
+
+    bool hasEngines() const noexcept { return engineA != nullptr; }
+
+    // ---- written by the message thread, read by the audio thread on every block
+    std::atomic<float> pitchA { 0.0f }, pitchB { 0.0f };      // semitones
+    std::atomic<float> formantA { 0.0f }, formantB { 0.0f };  // semitones
+    std::atomic<float> speedValue { 0.0f };                    // raw speed control value, -24..24
+    std::atomic<float> mixAmount { 0.0f };                     // 0 = A only, 1 = B only
+    std::atomic<bool> loopEnabled { false };
+    std::atomic<bool> freezeEnabled { false };
+    std::atomic<bool> pauseEnabled { false };
+    std::atomic<int> state { stopped };
+
+    // ---- written under the audio callback lock or by the rendering thread, read anywhere
+    std::atomic<juce::int64> regionStart { 0 }, regionEnd { 0 };
+    std::atomic<juce::int64> playPosition { 0 };
+
+    juce::AudioBuffer<float> sampleStore;   // the sample at the device rate
+    juce::AudioBuffer<float> renderBuffer;  // real time: B's block; offline: A's block, then the mix
+    juce::AudioBuffer<float> renderBufferB; // offline: B's block
+
+private:
+    friend struct WaveToVarnelInspector; // tests reach the engines and read positions
+
+    struct EngineFeed
+    {
+        Varnel* engine = nullptr;
+        juce::int64 readPosition = 0;
+        bool lastReversed = false; // direction of the last chunk this engine was given
+        bool hasSounded = false;   // has emitted output since its last reset
+    };
+
+    void applyParameters();
+    int pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames);
+    int fillChunk (EngineFeed& feed, int frames);
+    void readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames);
+    void endOfRegion();
+    void mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const;
+    void destroyEngines();
+    juce::int64 numStoredFrames() const noexcept { return sampleStore.getNumSamples(); }
+
+    juce::HeapBlock<float> interleaveBuffer;
+    int interleaveCapacity = 0; // floats
+    bool reversed = false;
+    EngineFeed feedA, feedB;
+    Varnel*& engineA = feedA.engine;
+    Varnel*& engineB = feedB.engine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveToVarnel)
+};

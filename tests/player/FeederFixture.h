@@ -1,0 +1,114 @@
+#pragma once
+#include "WaveToVarnel.h"
+#include "Varnel.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+// Reaches the feeder's engines, read positions and chunk building for tests.
+struct WaveToVarnelInspector
+{
+    static Varnel* engine (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.engine : f.feedB.engine; }
+    static juce::int64& readPosition (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
+    static bool& lastReversed (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
+    static bool& reversed (WaveToVarnel& f) { return f.reversed; }
+    static int fillChunk (WaveToVarnel& f, int frames) { return f.fillChunk (f.feedA, frames); }
+    static const float* chunk (WaveToVarnel& f) { return f.interleaveBuffer.get(); }
+    static int capacity (WaveToVarnel& f) { return f.interleaveCapacity; }
+};
+
+namespace feeder_test
+{
+constexpr double twoPi = 6.283185307179586;
+
+// A reader over an in-memory float WAV, as loadSample receives from a file.
+inline std::unique_ptr<juce::AudioFormatReader> makeReader (const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::MemoryBlock block;
+    juce::WavAudioFormat wav;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (block, false),
+                                                                              rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    // The stream keeps its own copy of the file, and the reader owns the stream.
+    return std::unique_ptr<juce::AudioFormatReader> (
+        wav.createReaderFor (new juce::MemoryInputStream (block.getData(), block.getSize(), true), true));
+}
+
+// Channel ch is a sine of `frequency * (ch + 1)`, so channels can be told apart.
+inline juce::AudioBuffer<float> tones (int channels, int frames, double rate, double frequency = 440.0, float level = 0.5f)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, level * (float) std::sin (twoPi * frequency * (ch + 1) * i / rate));
+    return audio;
+}
+
+// The frame index itself, scaled: shows exactly which frames a chunk carried.
+inline juce::AudioBuffer<float> ramp (int channels, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, (float) i + 0.5f * (float) ch);
+    return audio;
+}
+
+class ChangeCounter final : public juce::ChangeListener
+{
+public:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+class FeederTest : public ::testing::Test
+{
+protected:
+    FeederTest() { feeder.addChangeListener (&changes); }
+    ~FeederTest() override { feeder.removeChangeListener (&changes); }
+
+    // Delivers pending change messages; two sends before a pump arrive as one call.
+    int pumpChanges()
+    {
+        changes.count = 0;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return changes.count;
+    }
+
+    bool load (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate)
+    {
+        auto reader = makeReader (audio, fileRate);
+        return feeder.loadSample (*reader, deviceRate);
+    }
+
+    // One device block of `frames` frames and `channels` channels.
+    juce::AudioBuffer<float> renderDeviceBlock (int channels, int frames)
+    {
+        juce::AudioBuffer<float> block (channels, frames);
+        feeder.renderBlock (juce::AudioSourceChannelInfo (block));
+        return block;
+    }
+
+    // Plays until stopped (or `maxBlocks`), appending channel 0 of every block.
+    std::vector<float> playToEnd (int blockFrames, int maxBlocks = 10000, int channels = 1)
+    {
+        std::vector<float> out;
+        for (int b = 0; b < maxBlocks && feeder.isActive(); ++b)
+        {
+            const auto block = renderDeviceBlock (channels, blockFrames);
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockFrames);
+        }
+        return out;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    WaveToVarnel feeder;
+    ChangeCounter changes;
+};
+} // namespace feeder_test

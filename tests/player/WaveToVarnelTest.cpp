@@ -1,0 +1,358 @@
+#include "FeederFixture.h"
+#include "SpeedLaw.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace feeder_test;
+using Inspector = WaveToVarnelInspector;
+
+namespace
+{
+double rmsOf (const std::vector<float>& x, size_t start, size_t length)
+{
+    double sum = 0;
+    length = std::min (length, x.size() - std::min (x.size(), start));
+    for (size_t i = start; i < start + length; ++i)
+        sum += (double) x[i] * x[i];
+    return length == 0 ? 0.0 : std::sqrt (sum / (double) length);
+}
+
+// Number of sign changes per second: twice the frequency of a steady tone.
+double zeroCrossingFrequency (const float* x, int frames, double rate)
+{
+    int crossings = 0;
+    for (int i = 1; i < frames; ++i)
+        crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
+    return crossings * rate / (2.0 * frames);
+}
+} // namespace
+
+TEST_F (FeederTest, LoadShapesTheSampleAtTheDeviceRateAndResetsTheTransport)
+{
+    feeder.freezeEnabled = true;
+    feeder.pauseEnabled = true;
+    ASSERT_TRUE (load (tones (2, 10000, 44100), 44100, 48000));
+    EXPECT_GE (pumpChanges(), 1);
+
+    const int expected = (int) (10000.0 / (44100.0 / 48000.0));
+    EXPECT_EQ (feeder.sampleStore.getNumChannels(), 2);
+    EXPECT_EQ (feeder.sampleStore.getNumSamples(), expected);
+    EXPECT_EQ (feeder.regionStart.load(), 0);
+    EXPECT_EQ (feeder.regionEnd.load(), expected);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_FALSE (feeder.freezeEnabled.load());
+    EXPECT_FALSE (feeder.pauseEnabled.load());
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 0);
+    ASSERT_NE (Inspector::engine (feeder, 0), nullptr);
+    EXPECT_EQ (Inspector::engine (feeder, 1)->getNumChannels(), 2);
+
+    // The resampled tone keeps its pitch: 440 Hz at the new rate.
+    const float* left = feeder.sampleStore.getReadPointer (0);
+    EXPECT_NEAR (zeroCrossingFrequency (left + 100, expected - 200, 48000), 440.0, 3.0);
+}
+
+// Engines that cannot be made for the device rate or channel count would leave the feeder's
+// input loop spinning on error codes: such loads are refused before anything is replaced.
+TEST_F (FeederTest, RefusedLoadsLeaveSampleRegionAndEnginesAsTheyWere)
+{
+    ASSERT_TRUE (load (tones (1, 5000, 44100), 44100, 44100));
+    feeder.setStartOrPosition (100);
+    feeder.setRegionEnd (2000);
+    Varnel* engine = Inspector::engine (feeder, 0);
+    pumpChanges();
+
+    struct Case { int channels; double deviceRate; };
+    for (const Case c : { Case { 2, 20000 }, Case { 2, 200000 }, Case { 9, 44100 } })
+    {
+        EXPECT_FALSE (load (tones (c.channels, 3000, 44100), 44100, c.deviceRate)) << c.channels << " ch at " << c.deviceRate;
+        EXPECT_EQ (feeder.sampleStore.getNumSamples(), 5000);
+        EXPECT_EQ (feeder.sampleStore.getNumChannels(), 1);
+        EXPECT_EQ (feeder.regionStart.load(), 100);
+        EXPECT_EQ (feeder.regionEnd.load(), 2000);
+        EXPECT_EQ (Inspector::engine (feeder, 0), engine);
+    }
+    EXPECT_EQ (pumpChanges(), 0);
+}
+
+TEST_F (FeederTest, RegionEditsClampToTheSample)
+{
+    // Nothing loaded: nothing changes, and a start is refused with a change message.
+    feeder.setStartOrPosition (10);
+    feeder.setRegionEnd (20);
+    EXPECT_EQ (feeder.regionStart.load(), 0);
+    EXPECT_EQ (feeder.regionEnd.load(), 0);
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    EXPECT_FALSE (feeder.isActive());
+    EXPECT_EQ (pumpChanges(), 1);
+
+    ASSERT_TRUE (load (tones (1, 1000, 44100), 44100, 44100));
+    const int n = feeder.sampleStore.getNumSamples();
+
+    feeder.setStartOrPosition (-5);
+    EXPECT_EQ (feeder.regionStart.load(), 0);
+    feeder.setRegionEnd (n + 10);
+    EXPECT_EQ (feeder.regionEnd.load(), n);
+
+    feeder.setStartOrPosition (300);
+    feeder.setRegionEnd (200); // before the start: one frame after it
+    EXPECT_EQ (feeder.regionEnd.load(), 301);
+    feeder.setRegionEnd (300); // at the start: unchanged
+    EXPECT_EQ (feeder.regionEnd.load(), 301);
+    feeder.setStartOrPosition (500); // past the end: the end follows
+    EXPECT_EQ (feeder.regionEnd.load(), 501);
+
+    // A start exactly at the sample's end leaves an empty region: starts are refused.
+    feeder.setRegionEnd (n);
+    feeder.setStartOrPosition (n);
+    EXPECT_EQ (feeder.regionStart.load(), n);
+    EXPECT_EQ (feeder.regionEnd.load(), n);
+    pumpChanges();
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    EXPECT_FALSE (feeder.isActive());
+    EXPECT_EQ (pumpChanges(), 1);
+}
+
+TEST_F (FeederTest, TransportRequests)
+{
+    ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
+
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+
+    // While playing a position edit is a seek of both engines.
+    feeder.setStartOrPosition (1234);
+    EXPECT_EQ (feeder.regionStart.load(), 0);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 1234);
+    EXPECT_EQ (Inspector::readPosition (feeder, 1), 1234);
+
+    feeder.freezeEnabled = true;
+    feeder.setTransportState (WaveToVarnel::stopRequest);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopping);
+    EXPECT_FALSE (feeder.freezeEnabled.load());
+
+    // A stop while paused stops at once.
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.pauseEnabled = true;
+    feeder.setTransportState (WaveToVarnel::stopRequest);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_TRUE (feeder.isPaused());
+
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_FALSE (feeder.isPaused());
+    EXPECT_EQ (pumpChanges(), 1); // five sends before one pump arrive as one call
+}
+
+TEST_F (FeederTest, LoopingChunksWrapAcrossTheRegionEdge)
+{
+    ASSERT_TRUE (load (ramp (1, 3000), 44100, 44100));
+    feeder.setStartOrPosition (100);
+    feeder.setRegionEnd (1100);
+    feeder.loopEnabled = true;
+    Inspector::readPosition (feeder, 0) = 1000; // frame 900 of the region
+
+    ASSERT_EQ (Inspector::fillChunk (feeder, 300), 300);
+    const float* chunk = Inspector::chunk (feeder);
+    const float* store = feeder.sampleStore.getReadPointer (0);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ (chunk[i], store[i < 100 ? 1000 + i : i]) << i; // 1000..1099, then 100..299
+}
+
+// Backwards chunks can address frames past the sample's end; they carry silence.
+TEST_F (FeederTest, BackwardsChunksPastTheSampleEndAreSilent)
+{
+    auto audio = ramp (2, 1000);
+    audio.applyGain (0.0f);
+    audio.setSample (0, 999, 1.0f); // the only non-zero frame
+    ASSERT_TRUE (load (audio, 44100, 44100));
+    Inspector::reversed (feeder) = true;
+    Inspector::lastReversed (feeder, 0) = false; // a turn: the chunk is read forwards from the end
+    Inspector::readPosition (feeder, 0) = 1000;
+
+    ASSERT_EQ (Inspector::fillChunk (feeder, 256), 256);
+    const float* chunk = Inspector::chunk (feeder);
+    for (int i = 0; i < 2 * 256; ++i)
+        ASSERT_EQ (chunk[i], 0.0f) << i;
+}
+
+TEST_F (FeederTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
+{
+    ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
+    feeder.setStartOrPosition (1000);
+    feeder.setRegionEnd (21000);
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    pumpChanges();
+
+    bool sawStopping = false;
+    int framesPlayed = 0, blocks = 0;
+    while (feeder.isActive() && blocks++ < 1000)
+    {
+        const auto block = renderDeviceBlock (1, 512);
+        sawStopping = sawStopping || feeder.state.load() == WaveToVarnel::stopping;
+        for (int i = 0; i < 512; ++i)
+            framesPlayed += block.getSample (0, i) != 0.0f ? 1 : 0;
+    }
+    EXPECT_TRUE (sawStopping);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.playPosition.load(), 1000);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 1000);
+    EXPECT_NEAR (framesPlayed, 20000, 300); // the region, tail included
+    EXPECT_GE (pumpChanges(), 1);
+}
+
+// Both engines see the same turn of direction, so equal settings give identical sound.
+TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
+{
+    ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
+    feeder.speedValue = -24.0f; // backwards at 100 %
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 44100);
+
+    // With equal pitches the device block is A alone, and renderBuffer keeps B's block.
+    auto renderBoth = [&] (float speed, int blocks) {
+        feeder.speedValue = speed;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto block = renderDeviceBlock (1, 512);
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (0, i), feeder.renderBuffer.getSample (0, i)) << "speed " << speed << " block " << b;
+        }
+    };
+    renderBoth (-24.0f, 10);
+    EXPECT_LT (Inspector::readPosition (feeder, 0), 44100 - 5000);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), Inspector::readPosition (feeder, 1));
+    renderBoth (0.0f, 10);  // turn to forward
+    renderBoth (-24.0f, 10); // and back
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), Inspector::readPosition (feeder, 1));
+}
+
+TEST_F (FeederTest, FreezeHoldsTheReadPositionAndKeepsSounding)
+{
+    ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    playToEnd (512, 20);
+    feeder.freezeEnabled = true;
+    renderDeviceBlock (1, 512);
+    const auto held = Inspector::readPosition (feeder, 0);
+    const auto frozen = playToEnd (512, 50);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), held);
+    EXPECT_GT (rmsOf (frozen, frozen.size() - 4096, 4096), 0.2);
+}
+
+// Frozen before anything was analysed, an engine has nothing to hold: the feeder lets it take
+// input until it sounds, then holds. (Holding at once used to spin in the input loop forever.)
+TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
+{
+    ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
+    feeder.freezeEnabled = true;
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    const auto out = playToEnd (512, 40);
+    EXPECT_TRUE (feeder.isActive());
+    const auto held = Inspector::readPosition (feeder, 0);
+    playToEnd (512, 5);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), held);
+    EXPECT_GT (rmsOf (out, out.size() - 4096, 4096), 0.2);
+}
+
+// A frozen engine must not be flushed: freeze pressed during the remaining output is ignored.
+TEST_F (FeederTest, FreezeWhileStoppingLetsTheTailPlayOut)
+{
+    ASSERT_TRUE (load (tones (1, 8000, 44100), 44100, 44100));
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    while (feeder.state.load() == WaveToVarnel::playing)
+        renderDeviceBlock (1, 512);
+    feeder.freezeEnabled = true;
+    playToEnd (512, 100);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+}
+
+TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
+{
+    struct Case { int sampleChannels; int deviceChannels; };
+    for (const Case c : { Case { 1, 2 }, Case { 4, 2 }, Case { 2, 3 } })
+    {
+        ASSERT_TRUE (load (tones (c.sampleChannels, 44100, 44100, 300), 44100, 44100));
+        feeder.setTransportState (WaveToVarnel::startRequest);
+        juce::AudioBuffer<float> block;
+        for (int b = 0; b < 20; ++b)
+            block = renderDeviceBlock (c.deviceChannels, 1024);
+        for (int ch = 0; ch < c.deviceChannels; ++ch)
+        {
+            // Device channel ch carries sample channel min(ch, last shared channel).
+            const int source = std::min (ch, std::min (c.sampleChannels, c.deviceChannels) - 1);
+            EXPECT_NEAR (zeroCrossingFrequency (block.getReadPointer (ch), 1024, 44100), 300.0 * (source + 1), 25.0)
+                << c.sampleChannels << " on " << c.deviceChannels << ", channel " << ch;
+        }
+        feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    }
+}
+
+TEST_F (FeederTest, MixIsIgnoredWhenPitchesMatchToAThousandth)
+{
+    auto render = [this] (float pitchB, float mix) {
+        EXPECT_TRUE (load (tones (1, 44100, 44100, 220), 44100, 44100));
+        feeder.pitchA = 3.0004f;
+        feeder.pitchB = pitchB;
+        feeder.formantB = 5.0f;
+        feeder.mixAmount = mix;
+        feeder.setTransportState (WaveToVarnel::startRequest);
+        return playToEnd (512, 30);
+    };
+    const auto aAlone = render (3.0004f, 0.0f);
+    EXPECT_EQ (render (3.0009f, 1.0f), aAlone);
+    EXPECT_NE (render (3.0011f, 1.0f), aAlone);
+}
+
+TEST (SpeedLaw, FeederValues)
+{
+    struct Case { float value; float percent; bool reversed; };
+    for (const Case c : { Case { -12.0f, 24.99997f, false }, Case { 24.0f, 400.0005f, false },
+                          Case { -12.5f, 26.4865f, true }, Case { -24.0f, 100.0f, true }, Case { 0.0f, 100.0f, false } })
+    {
+        const auto speed = speed_law::playbackSpeed (c.value);
+        EXPECT_NEAR (speed.percent, c.percent, 1e-4f) << c.value;
+        EXPECT_EQ (speed.reversed, c.reversed) << c.value;
+    }
+}
+
+TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
+{
+    ASSERT_TRUE (load (tones (2, 44100, 44100), 44100, 44100));
+    feeder.setStartOrPosition (0);
+    feeder.setRegionEnd (10000);
+    feeder.loopEnabled = true;
+    feeder.setTransportState (WaveToVarnel::startRequest);
+
+    int total = 0, blocks = 0;
+    while (feeder.isActive() && blocks++ < 100)
+    {
+        total += feeder.renderOfflineBlock();
+        EXPECT_TRUE (feeder.loopEnabled.load());
+    }
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_NEAR (total, 10000, 300);
+}
+
+// The largest transfers: 8 channels at 192 kHz, right after a reset and at 400 % speed and
+// -24 semitones, with a device block longer than the transfer buffer.
+TEST_F (FeederTest, TransfersNeverExceedTheInterleaveBuffer)
+{
+    ASSERT_TRUE (load (tones (8, 192000, 192000, 100, 0.1f), 192000, 192000));
+    feeder.speedValue = 24.0f;
+    feeder.pitchA = feeder.pitchB = -24.0f;
+    feeder.loopEnabled = true;
+    feeder.setTransportState (WaveToVarnel::startRequest);
+
+    const int capacityFrames = Inspector::capacity (feeder) / 8;
+    int largestNeed = 0;
+    for (int b = 0; b < 30; ++b)
+    {
+        largestNeed = std::max ({ largestNeed, Inspector::engine (feeder, 0)->framesNeeded(), Inspector::engine (feeder, 1)->framesNeeded() });
+        renderDeviceBlock (8, b % 2 == 0 ? 256 : capacityFrames + 1000);
+        ASSERT_TRUE (feeder.isActive());
+    }
+    EXPECT_LE (largestNeed, capacityFrames);
+    EXPECT_GT (largestNeed, 8192);
+}

@@ -3,108 +3,18 @@
 // renders about a second of audio, carrying on from the previous one. rt_factor is seconds of
 // audio produced per CPU second; above 1 the mode keeps up with playback on one core.
 
-#include "Varnel.h"
+#include "BenchSignal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstddef>
-#include <random>
 #include <vector>
 
 namespace
 {
-constexpr int sampleRate = 44100;
-constexpr int numChannels = 2;
-constexpr int blockFrames = 512;
+using namespace varnelbench;
+
 constexpr int blocksPerIteration = 86; // 44032 frames, just under a second
-constexpr int sourceFrames = 30 * sampleRate;
-
-struct Mode
-{
-    const char* name;
-    float pitchSemitones;
-    float formantSemitones;
-    float speedPercent;
-};
-
-constexpr std::array<Mode, 6> modes { {
-    { "identity", 0.0f, 0.0f, 100.0f },
-    { "pitch_+7", 7.0f, 0.0f, 100.0f },
-    { "speed_0.5", 0.0f, 0.0f, 50.0f },
-    { "speed_2", 0.0f, 0.0f, 200.0f },
-    { "pitch_-12", -12.0f, 0.0f, 100.0f },
-    { "pitch_+4_formant_-4", 4.0f, -4.0f, 100.0f },
-} };
-
-// Interleaved stereo, music-like so that the spectra are neither trivial nor pure noise: bass,
-// melody and a chord tone with harmonics, a new note every half second, a noise floor and
-// decaying clicks on the beat. Fixed seed, so every run processes the same signal.
-std::vector<float> makeTestSignal()
-{
-    constexpr double twoPi = 6.283185307179586;
-    constexpr int noteFrames = sampleRate / 2;
-    constexpr int clickFrames = sampleRate / 4;
-    constexpr int numVoices = 3;
-    constexpr int numHarmonics = 5;
-    constexpr std::array<int, 7> scale { { 0, 2, 4, 5, 7, 9, 11 } };
-    constexpr std::array<int, numVoices> baseNote { { 36, 60, 67 } }; // MIDI numbers
-    constexpr std::array<double, numVoices> level { { 0.20, 0.15, 0.10 } };
-    constexpr std::array<double, numVoices> panLeft { { 0.5, 0.8, 0.25 } };
-
-    std::mt19937 generator (2024u);
-    std::uniform_int_distribution<int> degree (0, static_cast<int> (scale.size()) - 1);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-    std::vector<float> signal (static_cast<std::size_t> (sourceFrames) * numChannels);
-    std::array<double, numVoices> phase {};
-    std::array<double, numVoices> increment {};
-    double clickEnvelope = 0.0;
-
-    for (int i = 0; i < sourceFrames; ++i)
-    {
-        const int inNote = i % noteFrames;
-        if (inNote == 0)
-            for (int v = 0; v < numVoices; ++v)
-            {
-                const int note = baseNote[static_cast<std::size_t> (v)] + scale[static_cast<std::size_t> (degree (generator))];
-                increment[static_cast<std::size_t> (v)] = twoPi * 440.0 * std::pow (2.0, (note - 69) / 12.0) / sampleRate;
-            }
-        if (i % clickFrames == 0)
-            clickEnvelope = 0.5;
-
-        // Short fades at both ends of a note keep its changes free of steps.
-        constexpr int fadeFrames = 441;
-        const double noteGain = std::min (1.0, std::min (inNote, noteFrames - 1 - inNote) / static_cast<double> (fadeFrames));
-
-        double left = 0.0;
-        double right = 0.0;
-        for (std::size_t v = 0; v < numVoices; ++v)
-        {
-            double tone = 0.0;
-            for (int h = 1; h <= numHarmonics; ++h)
-                tone += std::sin (phase[v] * h) / h;
-            tone *= level[v] * noteGain;
-            left += tone * panLeft[v];
-            right += tone * (1.0 - panLeft[v]);
-            phase[v] = std::fmod (phase[v] + increment[v], twoPi);
-        }
-
-        const double click = clickEnvelope * noise (generator);
-        clickEnvelope *= 0.998; // about 10 ms to fall by a factor of e
-        signal[static_cast<std::size_t> (i) * 2] = static_cast<float> (left + click + 0.01 * noise (generator));
-        signal[static_cast<std::size_t> (i) * 2 + 1] = static_cast<float> (right + click + 0.01 * noise (generator));
-    }
-    return signal;
-}
-
-const std::vector<float>& testSignal()
-{
-    static const std::vector<float> signal = makeTestSignal();
-    return signal;
-}
 
 void BM_EngineRealTime (benchmark::State& state)
 {
@@ -112,48 +22,21 @@ void BM_EngineRealTime (benchmark::State& state)
     state.SetLabel (mode.name);
     const std::vector<float>& source = testSignal();
 
-    Varnel* engine = nullptr;
-    if (createVarnel (&engine, sampleRate, numChannels, 1) != varnelOk)
+    const char* error = nullptr;
+    Varnel* engine = createModeEngine (mode, &error);
+    if (engine == nullptr)
     {
-        destroyVarnel (&engine);
-        state.SkipWithError ("createVarnel failed");
-        return;
-    }
-    if (engine->setPitchSemitones (mode.pitchSemitones) != varnelOk
-        || engine->setFormantSemitones (mode.formantSemitones) != varnelOk
-        || engine->setSpeedPercent (mode.speedPercent) != varnelOk
-        || engine->framesNeeded() <= 0)
-    {
-        destroyVarnel (&engine);
-        state.SkipWithError ("engine setup failed");
+        state.SkipWithError (error);
         return;
     }
 
-    std::vector<float> output (static_cast<std::size_t> (blockFrames) * numChannels);
+    std::vector<float> output;
     int position = 0;
     long long framesProduced = 0;
 
     for (auto _ : state)
     {
-        for (int block = 0; block < blocksPerIteration; ++block)
-        {
-            while (engine->framesAvailable() < blockFrames)
-            {
-                int needed = engine->framesNeeded();
-                // The source loops; a request across its end goes in as two writes.
-                while (needed > 0)
-                {
-                    const int chunk = std::min (needed, sourceFrames - position);
-                    engine->writeInput (source.data() + static_cast<std::size_t> (position) * numChannels, chunk, varnelForward);
-                    position = (position + chunk) % sourceFrames;
-                    needed -= chunk;
-                }
-                engine->process();
-            }
-            engine->readOutput (output.data(), blockFrames);
-            benchmark::DoNotOptimize (output.data());
-            benchmark::ClobberMemory();
-        }
+        renderVarnelBlocks (*engine, source, position, output, blocksPerIteration);
         framesProduced += static_cast<long long> (blocksPerIteration) * blockFrames;
     }
 

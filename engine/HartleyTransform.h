@@ -1,4 +1,6 @@
 #pragma once
+#include "FhtTables.h"
+
 #include <cstdint>
 
 // Real-to-real fast Hartley transform of a power-of-two size, in place on float arrays.
@@ -20,7 +22,8 @@ public:
     HartleyTransform& operator= (const HartleyTransform&) = delete;
 
     bool isValid() const noexcept;
-    int size() const noexcept { return n; }
+    int size() const noexcept { return tables.n; }
+    const FhtTables& getTables() const noexcept { return tables; }
 
     // The plain transform.
     void fht (float* x) const noexcept;
@@ -30,24 +33,11 @@ public:
     void inverse (float* x) const noexcept;
 
 private:
-    // Rotations for one butterfly of a radix-4 pass, at angles t, 2t and 3t.
-    struct Twiddle
-    {
-        float c1, s1, c2, s2, c3, s3;
-    };
-
-    // Bit-reversal exchange with j < i.
-    struct SwapPair
-    {
-        std::uint16_t i, j;
-    };
-
     void release() noexcept;
     void reversePairHalf (float* x) const noexcept;
 
-    int n = 0;
-    int oddStages = 0; // 1 when log2(n) is odd: the first pass is then radix-8
-    Twiddle* twiddles = nullptr;
-    SwapPair* swaps = nullptr;
-    int swapCount = 0;
+    FhtTables tables;
+    float* twiddles = nullptr;       // owned; tables.twiddles points here
+    std::uint16_t* swaps = nullptr;  // owned; tables.swaps points here
+    void (*kernel) (float*, const FhtTables&) noexcept = nullptr; // the widest the processor runs
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libjack-jackd2-dev
-                libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev)
+                libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev librubberband-dev libsoundtouch-dev)
 
 install_missing_packages ()
 {

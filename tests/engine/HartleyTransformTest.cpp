@@ -282,3 +282,25 @@ TEST (HartleyTransformConstruction, AllocationFailureGivesInvalidObject)
     }
 }
 } // namespace
+
+// The processor decides which kernel runs; both must give the same bits, so that a file
+// rendered on one machine is the file rendered on another.
+TEST (HartleyTransformKernels, WideKernelMatchesBaselineBitForBit)
+{
+    if (! varnel::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    for (int n = 8; n <= 8192; n *= 2)
+    {
+        const HartleyTransform transform (n);
+        std::vector<float> baseline ((size_t) n);
+        for (float& v : baseline)
+            v = value (random);
+        std::vector<float> wide = baseline;
+        varnel::fhtBaseline (baseline.data(), transform.getTables());
+        varnel::fhtAvx2 (wide.data(), transform.getTables());
+        EXPECT_EQ (baseline, wide) << "n = " << n;
+    }
+}

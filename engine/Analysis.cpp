@@ -1,3 +1,4 @@
+#include "Float4.h"
 #include "SpectralBand.h"
 
 #include <cmath>
@@ -6,14 +7,14 @@ VarnelCore::Band VarnelCore::mainBand() noexcept
 {
     return { mainTransform, fhtBuff1, halfN, fhtBuff1, halfN, halfN, fhtMagn, fhtMagnForm,
              fhtEnvTemp, fhtEnergyBank, fhtLocks, 0, fhtFreq, fhtInputPhase, fhtOutputPhase,
-             fhtBuff2, false };
+             fhtBuff2, mainBandWeight, false };
 }
 
 VarnelCore::Band VarnelCore::bassBand() noexcept
 {
     return { bassTransform, bassBuff1, N, bassBuff2, bassBins, bassBins, bassMagn, bassMagnForm,
              bassEnvTemp, bassEnergyBank, bassLocks, 1, bassFreq, bassInputPhase, bassOutputPhase,
-             bassBuff3, true };
+             bassBuff3, crossover, true };
 }
 
 void VarnelCore::analyseBand (const Band& band) noexcept
@@ -35,28 +36,35 @@ void VarnelCore::analyseBand (const Band& band) noexcept
         float* const unitRe = band.phasors[ch];
         float* const unitIm = band.phasors[ch] + band.pairOffset;
 
-        for (int k = 0; k < bins; ++k)
+        const Float4 tiny = Float4::broadcast (epsilon), one = Float4::broadcast (1.0f);
+        for (int k = 0; k < bins; k += 4)
         {
-            const float a = re[k], b = im[k];
-            const float q = a * a + b * b;
-            energy[k] += q;
-            const float m = std::sqrt (q + epsilon);
-            magnitude[k] = m;
-            const float inverse = 1.0f / m;
-            unitRe[k] = a * inverse;
-            unitIm[k] = b * inverse;
+            // The main band's phasors replace its spectrum in place: each step reads before it writes.
+            const Float4 a = Float4::load (re + k), b = Float4::load (im + k);
+            const Float4 q = a * a + b * b;
+            (Float4::load (energy + k) + q).store (energy + k);
+            const Float4 m = sqrt (q + tiny);
+            m.store (magnitude + k);
+            const Float4 inverse = one / m;
+            (a * inverse).store (unitRe + k);
+            (b * inverse).store (unitIm + k);
         }
     }
 
     // A bin is steady while its energy neither vanished nor grew past the onset threshold.
     float* const previous = band.previousEnergy;
+    const Float4 tiny = Float4::broadcast (epsilon);
+    for (int k = 0; k < bins; k += 4)
+    {
+        const Float4 current = Float4::load (energy + k);
+        (current / (Float4::load (previous + k) + tiny)).store (energy + k);
+        current.store (previous + k);
+    }
+
     std::uint8_t* const locks = band.locks;
     for (int k = 0; k < bins; ++k)
     {
-        const float ratio = energy[k] / (previous[k] + epsilon);
-        previous[k] = energy[k];
-        energy[k] = ratio;
-
+        const float ratio = energy[k];
         if (ratio < 1e-8f || ratio > onsetThreshold[k >> band.thresholdShift])
             locks[k] = 0;
         else if (locks[k] < 255)
@@ -78,15 +86,16 @@ void VarnelCore::advancePhases (const Band& band) noexcept
         float* const prevRe = band.inputPhase[ch];
         float* const prevIm = band.inputPhase[ch] + offset;
 
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < bins; k += 4)
         {
             // An onset takes the analysis phase itself; a steady bin advances by z * conj(zp).
-            const bool steady = locks[k] != 0;
-            const float re = zRe[k], im = zIm[k];
-            advRe[k] = steady ? re * prevRe[k] + im * prevIm[k] : re;
-            advIm[k] = steady ? im * prevRe[k] - re * prevIm[k] : im;
-            prevRe[k] = re;
-            prevIm[k] = im;
+            const Float4 steady = Float4::nonZeroBytes (locks + k);
+            const Float4 re = Float4::load (zRe + k), im = Float4::load (zIm + k);
+            const Float4 pRe = Float4::load (prevRe + k), pIm = Float4::load (prevIm + k);
+            select (steady, re * pRe + im * pIm, re).store (advRe + k);
+            select (steady, im * pRe - re * pIm, im).store (advIm + k);
+            re.store (prevRe + k);
+            im.store (prevIm + k);
         }
     }
 }
@@ -105,12 +114,13 @@ void VarnelCore::renormalise (float* phasors, int bins, int imagOffset) noexcept
 {
     float* const re = phasors;
     float* const im = phasors + imagOffset;
-    for (int k = 0; k < bins; ++k)
-    {
-        const float scale = 1.0f / std::sqrt (re[k] * re[k] + 1e-8f + im[k] * im[k]);
-        re[k] *= scale;
-        im[k] *= scale;
-    }
+    forEachBin (bins, [&] (auto lanes, int k) {
+        using V = decltype (lanes);
+        const V r = V::load (re + k), i = V::load (im + k);
+        const V scale = V::broadcast (1.0f) / sqrt (r * r + V::broadcast (1e-8f) + i * i);
+        (r * scale).store (re + k);
+        (i * scale).store (im + k);
+    });
 }
 
 // Repeated complex products let phasor lengths drift; bring them back to unit length now and then.

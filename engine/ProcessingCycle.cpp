@@ -1,7 +1,19 @@
 #include "FloatingPoint.h"
 #include "VarnelCore.h"
 
+#include <algorithm>
 #include <cmath>
+
+// Frame = ring samples from `first` on (wrapping at the ring's end) times the window. The ring is
+// walked in at most two straight runs, so the loop body needs no index masking.
+void VarnelCore::windowFromRing (const float* ring, int first, const float* window, float* frame, int length) const noexcept
+{
+    const int firstRun = std::min (length, twoN - first);
+    for (int i = 0; i < firstRun; ++i)
+        frame[i] = ring[first + i] * window[i];
+    for (int i = firstRun; i < length; ++i)
+        frame[i] = ring[i - firstRun] * window[i];
+}
 
 // Copies the next hop of queued input into the ring (without consuming it: a peek that no
 // analysis follows is repeated identically next cycle) and cuts both bands' frames from the ring.
@@ -24,13 +36,8 @@ bool VarnelCore::peek() noexcept
     const int oldest = (ringWrite + hop) & ringMask;
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const float* const ring = inBuff[ch];
-        float* const mainFrame = fhtBuff1[ch];
-        float* const bassFrame = bassBuff1[ch];
-        for (int i = 0; i < N; ++i)
-            mainFrame[i] = ring[(oldest + i) & ringMask] * analysisWindow[i];
-        for (int i = 0; i < twoN; ++i)
-            bassFrame[i] = ring[(oldest + i) & ringMask] * bassAnalysisWindow[i];
+        windowFromRing (inBuff[ch], oldest, analysisWindow, fhtBuff1[ch], N);
+        windowFromRing (inBuff[ch], oldest, bassAnalysisWindow, bassBuff1[ch], twoN);
     }
     for (int i = 0; i < N; ++i)
         frameTags[i] = tagDataInput[(oldest + i) & ringMask];

@@ -21,5 +21,6 @@ struct VarnelCore::Band
     float* const* inputPhase;   // previous analysis phasor
     float* const* outputPhase;  // running synthesis phasor
     float* const* synthesis;    // synthesis spectrum, then the synthesised frame
+    const float* weight;        // share of each bin that this band carries across the crossover
     bool isBass;
 };

@@ -1,3 +1,4 @@
+#include "Float4.h"
 #include "SpectralBand.h"
 
 #include <algorithm>
@@ -21,29 +22,24 @@ void VarnelCore::synthesiseBand (const Band& band, int bins, SynthesisMode mode,
         float* const specRe = band.synthesis[ch];
         float* const specIm = band.synthesis[ch] + spectrumOffset;
 
-        for (int k = 0; k < bins; ++k)
-        {
-            float amplitude = outputScale * magnitude[k];
-            if (! hold && locks[k] == 0)
-            {
-                // Onset: restart the bin from the analysis phase.
-                outRe[k] = advRe[k];
-                outIm[k] = advIm[k];
-            }
-            else if (steadyBinsSound)
-            {
-                const float re = outRe[k] * advRe[k] - outIm[k] * advIm[k];
-                const float im = outIm[k] * advRe[k] + outRe[k] * advIm[k];
-                outRe[k] = re;
-                outIm[k] = im;
-            }
-            else
-                amplitude = 0.0f;
+        // Onsets (unless held) restart from the analysis phase; steady bins advance, or keep
+        // their phase and stay silent in the modes that sound onsets only.
+        forEachBin (bins, [&] (auto lanes, int k) {
+            using V = decltype (lanes);
+            const V onset = hold ? V::zero() : select (V::nonZeroBytes (locks + k), V::zero(), V::allOnes());
+            const V aRe = V::load (advRe + k), aIm = V::load (advIm + k);
+            const V pRe = V::load (outRe + k), pIm = V::load (outIm + k);
+            const V re = select (onset, aRe, steadyBinsSound ? pRe * aRe - pIm * aIm : pRe);
+            const V im = select (onset, aIm, steadyBinsSound ? pIm * aRe + pRe * aIm : pIm);
+            re.store (outRe + k);
+            im.store (outIm + k);
 
-            const float weight = band.isBass ? crossover[k] : 1.0f - crossover[2 * k];
-            specRe[k] = amplitude * outRe[k] * weight;
-            specIm[k] = amplitude * outIm[k] * weight;
-        }
+            const V sounding = steadyBinsSound ? V::allOnes() : onset;
+            const V amplitude = (V::broadcast (outputScale) * V::load (magnitude + k)) & sounding;
+            const V weight = V::load (band.weight + k);
+            (amplitude * re * weight).store (specRe + k);
+            (amplitude * im * weight).store (specIm + k);
+        });
 
         // Taper the top 64 bins below the band limit instead of filtering before the resampler.
         if (! band.isBass && bins >= 65 && bins < halfN)
@@ -77,6 +73,7 @@ void VarnelCore::overlapAdd (SynthesisMode mode) noexcept
         gain = qualityFlag != 0 ? 1.5f - 0.09f * root : 1.3f - 0.11f * root;
     }
 
+    const Float4 g = Float4::broadcast (gain);
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* const out = outBuff[ch];
@@ -85,20 +82,19 @@ void VarnelCore::overlapAdd (SynthesisMode mode) noexcept
 
         if (mode == scaledNoShift)
         {
-            for (int i = 0; i < twoN; ++i)
-                out[i] += gain * bassOutputWindow[i] * bass[i];
-            for (int i = 0; i < N; ++i)
-                out[i] += gain * synthesisWindow[i] * main[i];
+            for (int i = 0; i < twoN; i += 4)
+                (Float4::load (out + i) + g * Float4::load (bassOutputWindow + i) * Float4::load (bass + i)).store (out + i);
         }
         else
         {
-            for (int i = 0; i < twoN - hop; ++i)
-                out[i] = bassOutputWindow[i] * bass[i] + out[i + hop];
-            for (int i = twoN - hop; i < twoN; ++i)
-                out[i] = bassOutputWindow[i] * bass[i];
-            for (int i = 0; i < N; ++i)
-                out[i] += synthesisWindow[i] * main[i];
+            for (int i = 0; i < twoN - hop; i += 4)
+                (Float4::load (bassOutputWindow + i) * Float4::load (bass + i) + Float4::load (out + i + hop)).store (out + i);
+            for (int i = twoN - hop; i < twoN; i += 4)
+                (Float4::load (bassOutputWindow + i) * Float4::load (bass + i)).store (out + i);
         }
+        const Float4 mainGain = mode == scaledNoShift ? g : Float4::broadcast (1.0f);
+        for (int i = 0; i < N; i += 4)
+            (Float4::load (out + i) + mainGain * Float4::load (synthesisWindow + i) * Float4::load (main + i)).store (out + i);
     }
 }
 

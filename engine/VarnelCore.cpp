@@ -168,12 +168,14 @@ bool VarnelCore::allocateBuffers() noexcept
     bassAnalysisWindow = allocateFloats ("bassAnalysisWindow", twoN);
     bassOutputWindow = allocateFloats ("bassOutputWindow", twoN);
     crossover = allocateFloats ("crossover", N);
+    mainBandWeight = allocateFloats ("mainBandWeight", halfN);
     onsetThreshold = allocateFloats ("onsetThreshold", halfN);
     envelopeCoeff = allocateFloats ("envelopeCoeff", halfN);
 
     return tagDataFeed && tagDataInput && frameTags && fhtEnvTemp && fhtEnergyBank && fhtLocks
         && bassEnvTemp && bassEnergyBank && bassLocks && analysisWindow && synthesisWindow
-        && bassAnalysisWindow && bassOutputWindow && crossover && onsetThreshold && envelopeCoeff;
+        && bassAnalysisWindow && bassOutputWindow && crossover && mainBandWeight && onsetThreshold
+        && envelopeCoeff;
 }
 
 void VarnelCore::buildTables() noexcept
@@ -197,6 +199,9 @@ void VarnelCore::buildTables() noexcept
         else
             crossover[i] = 0.0f;
     }
+
+    for (int k = 0; k < halfN; ++k)
+        mainBandWeight[k] = 1.0f - crossover[2 * k];
 
     for (int i = 0; i < N; ++i)
         analysisWindow[i] = synthesisWindow[i] = (float) std::sin (pi * i / (N - 1));

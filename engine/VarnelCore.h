@@ -139,6 +139,7 @@ public:
     float* bassAnalysisWindow = nullptr;
     float* bassOutputWindow = nullptr;
     float* crossover = nullptr;
+    float* mainBandWeight = nullptr; // 1 - crossover[2k] per main bin, for contiguous loads
     float* onsetThreshold = nullptr;
     float* envelopeCoeff = nullptr;
 
@@ -157,6 +158,7 @@ private:
 
     // Processing cycle steps (ProcessingCycle.cpp).
     bool peek() noexcept;
+    void windowFromRing (const float* ring, int first, const float* window, float* frame, int length) const noexcept;
     double creditOfTags (int first) const noexcept;
     int estimateNeed() const noexcept;
     void resampleOutput() noexcept;

@@ -41,6 +41,7 @@ bool VarnelCore::peek() noexcept
     }
     for (int i = 0; i < N; ++i)
         frameTags[i] = tagDataInput[(oldest + i) & ringMask];
+    updateFrameCredit();
     return true;
 }
 
@@ -53,6 +54,12 @@ double VarnelCore::creditOfTags (int first) const noexcept
     return sum;
 }
 
+void VarnelCore::updateFrameCredit() noexcept
+{
+    frameCredit = creditOfTags (0);
+    nextFrameCredit = creditOfTags (hop);
+}
+
 int VarnelCore::estimateNeed() const noexcept
 {
     if (frozen)
@@ -60,8 +67,8 @@ int VarnelCore::estimateNeed() const noexcept
     if (warmUp == twoN)
         return twoN;
 
-    const double first = creditOfTags (0);
-    const double second = creditOfTags (hop);
+    const double first = frameCredit;
+    const double second = nextFrameCredit;
     if (! (first > 0.0))
         return hop; // no credit can ever accrue; ask for one hop rather than loop forever
 
@@ -88,28 +95,39 @@ int VarnelCore::framesNeeded() const noexcept
     return estimateNeed();
 }
 
-// Reads the stretched signal at a step of the pitch ratio, emitting only live frames.
+// Reads the stretched signal at a step of the pitch ratio, emitting only live frames. The read
+// positions are worked out once, then each channel is read along them.
 void VarnelCore::resampleOutput() noexcept
 {
+    int frames = 0;
     while (outPos < hop)
     {
         const int i = (int) outPos;
         const float t = (float) (outPos - i);
-        if (frameTags[i].live != 0)
+        if (frameTags[i].live != 0 && frames < maxFramesPerCycle())
         {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                const float* const out = outBuff[ch];
-                outputFeed[ch][outputWrite] = out[i] + (out[i + 1] - out[i]) * t;
-            }
-            outputWrite = (outputWrite + 1) & queueMask;
-            ++outputAvailable;
+            resampleIndex[frames] = i;
+            resampleFraction[frames] = t;
+            ++frames;
         }
         const float step = frameTags[i].pitch + (frameTags[i + 1].pitch - frameTags[i].pitch) * t;
         currentPitch = step;
         outPos += step;
     }
     outPos -= hop;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* const out = outBuff[ch];
+        float* const feed = outputFeed[ch];
+        for (int j = 0; j < frames; ++j)
+        {
+            const int i = resampleIndex[j];
+            feed[(outputWrite + j) & queueMask] = out[i] + (out[i + 1] - out[i]) * resampleFraction[j];
+        }
+    }
+    outputWrite = (outputWrite + frames) & queueMask;
+    outputAvailable += frames;
 }
 
 void VarnelCore::frozenCycle() noexcept
@@ -135,7 +153,7 @@ int VarnelCore::process() noexcept
     while (pendingInput >= need && pendingInput >= hop && ! stalled)
     {
         peek();
-        analysisCredit += creditOfTags (0);
+        analysisCredit += frameCredit;
 
         int silentSyntheses = 0;
         bool analysed = false;

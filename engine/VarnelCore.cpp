@@ -169,13 +169,15 @@ bool VarnelCore::allocateBuffers() noexcept
     bassOutputWindow = allocateFloats ("bassOutputWindow", twoN);
     crossover = allocateFloats ("crossover", N);
     mainBandWeight = allocateFloats ("mainBandWeight", halfN);
+    resampleIndex = static_cast<int*> (allocate ("resampleIndex", sizeof (int) * (std::size_t) maxFramesPerCycle()));
+    resampleFraction = allocateFloats ("resampleFraction", maxFramesPerCycle());
     onsetThreshold = allocateFloats ("onsetThreshold", halfN);
     envelopeCoeff = allocateFloats ("envelopeCoeff", halfN);
 
     return tagDataFeed && tagDataInput && frameTags && fhtEnvTemp && fhtEnergyBank && fhtLocks
         && bassEnvTemp && bassEnergyBank && bassLocks && analysisWindow && synthesisWindow
         && bassAnalysisWindow && bassOutputWindow && crossover && mainBandWeight && onsetThreshold
-        && envelopeCoeff;
+        && envelopeCoeff && resampleIndex && resampleFraction;
 }
 
 void VarnelCore::buildTables() noexcept
@@ -281,6 +283,7 @@ void VarnelCore::reset() noexcept
     for (int i = 0; i < queueSize; ++i)
         tagDataFeed[i] = silent;
 
+    updateFrameCredit();
     outPos = 0;
     analysisCredit = 0;
     currentPitch = pitch;

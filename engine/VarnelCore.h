@@ -100,6 +100,9 @@ public:
     float frameSpeed = 1.0f; // not touched by reset
     int warmUp = 0;
     int renormCounter = 0;   // not touched by reset
+    // Speed over pitch summed over frameTags [0, hop) and [hop, 2 hop): the time-scale credit
+    // of the next two hops, kept up to date whenever frameTags change.
+    double frameCredit = 0, nextFrameCredit = 0;
 
     // ---- per-channel buffers
     float* inputFeed[maxChannels] {};
@@ -140,6 +143,11 @@ public:
     float* bassOutputWindow = nullptr;
     float* crossover = nullptr;
     float* mainBandWeight = nullptr; // 1 - crossover[2k] per main bin, for contiguous loads
+
+    // Resampler scratch: where each frame of one cycle's output is read in outBuff. A cycle
+    // emits at most hop / 0.25 frames (the lowest pitch ratio).
+    int* resampleIndex = nullptr;
+    float* resampleFraction = nullptr;
     float* onsetThreshold = nullptr;
     float* envelopeCoeff = nullptr;
 
@@ -160,10 +168,12 @@ private:
     bool peek() noexcept;
     void windowFromRing (const float* ring, int first, const float* window, float* frame, int length) const noexcept;
     double creditOfTags (int first) const noexcept;
+    void updateFrameCredit() noexcept;
     int estimateNeed() const noexcept;
     void resampleOutput() noexcept;
     void frozenCycle() noexcept;
     void appendSilence (int frames) noexcept;
+    int maxFramesPerCycle() const noexcept { return 4 * hop + 4; }
 
     VarnelCore() noexcept = default;
     ~VarnelCore();

@@ -113,12 +113,15 @@ void WaveToVarnel::setTransportState (int request)
                 state.store (stopped, std::memory_order_release);
                 break;
             }
+            reversed = speed_law::playbackSpeed (speedValue.load()).reversed;
             for (EngineFeed* feed : { &feedA, &feedB })
             {
                 feed->engine->reset();
                 feed->hasSounded = false;
+                // A start is no turn: fresh engines get no cross-fade from the other direction,
+                // so a render does not depend on how the previous playback ran.
+                feed->lastReversed = reversed;
             }
-            reversed = speed_law::playbackSpeed (speedValue.load()).reversed;
             feedA.readPosition = feedB.readPosition = reversed ? regionEnd.load() : regionStart.load();
             // Stored last: the audio callback renders only once it sees an active state.
             state.store (playing, std::memory_order_release);
@@ -328,6 +331,9 @@ int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& ou
     const int available = engine.framesAvailable();
     const int frames = std::min (available, numFrames);
     readIntoChannels (engine, output, frames);
+    // Frames the engine could not deliver are silence, not the previous block's leftovers.
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        output.clear (ch, frames, numFrames - frames);
 
     if (available == 0)
     {

@@ -356,3 +356,29 @@ TEST_F (FeederTest, TransfersNeverExceedTheInterleaveBuffer)
     EXPECT_LE (largestNeed, capacityFrames);
     EXPECT_GT (largestNeed, 8192);
 }
+
+// A start is not a turn of direction: a backwards render does not depend on how the feeder
+// played before, and it begins inside the region rather than past its end.
+TEST_F (FeederTest, BackwardsRendersDoNotDependOnThePreviousDirection)
+{
+    ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
+    feeder.setStartOrPosition (10000);
+    feeder.setRegionEnd (30000);
+
+    auto render = [this] (float speed) {
+        feeder.speedValue = speed;
+        feeder.setTransportState (WaveToVarnel::startRequest);
+        std::vector<float> out;
+        while (feeder.isActive())
+        {
+            const int frames = feeder.renderOfflineBlock();
+            out.insert (out.end(), feeder.renderBuffer.getReadPointer (0), feeder.renderBuffer.getReadPointer (0) + frames);
+        }
+        return out;
+    };
+    render (0.0f);
+    const auto afterForward = render (-24.0f);
+    const auto afterBackward = render (-24.0f);
+    EXPECT_EQ (afterForward, afterBackward);
+    EXPECT_NEAR ((double) afterForward.size(), 20000.0, 300.0);
+}

@@ -1,0 +1,196 @@
+#include "RenderOptions.h"
+#include "SpeedLaw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+using Args = std::vector<std::string>;
+using render_options::Options;
+
+struct ParsedCase
+{
+    const char* name;
+    Args args;
+    float pitchA = 0, formantA = 0, pitchB = 0, formantB = 0, mix = 0;
+    double speedPercent = 100;
+    std::optional<double> start = {}, end = {};
+    std::optional<int> rate = {};
+    int bits = 16;
+    bool quiet = false;
+    std::string input = "in.wav", output = "out.wav";
+};
+
+void PrintTo (const ParsedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenderOptionsParsed : public testing::TestWithParam<ParsedCase>
+{
+};
+
+TEST_P (RenderOptionsParsed, FillsEveryField)
+{
+    const ParsedCase& c = GetParam();
+    const auto result = render_options::parse (c.args);
+    ASSERT_TRUE (result.ok()) << result.error;
+    const Options& o = result.options;
+    EXPECT_FALSE (o.help);
+    EXPECT_EQ (o.input, c.input);
+    EXPECT_EQ (o.output, c.output);
+    EXPECT_FLOAT_EQ (o.pitchA, c.pitchA);
+    EXPECT_FLOAT_EQ (o.formantA, c.formantA);
+    EXPECT_FLOAT_EQ (o.pitchB, c.pitchB);
+    EXPECT_FLOAT_EQ (o.formantB, c.formantB);
+    EXPECT_FLOAT_EQ (o.mix, c.mix);
+    EXPECT_DOUBLE_EQ (o.speedPercent, c.speedPercent);
+    EXPECT_FLOAT_EQ (o.speedValue, render_options::speedValueFromPercent (c.speedPercent));
+    EXPECT_EQ (o.startSeconds, c.start);
+    EXPECT_EQ (o.endSeconds, c.end);
+    EXPECT_EQ (o.rate, c.rate);
+    EXPECT_EQ (o.bits, c.bits);
+    EXPECT_EQ (o.quiet, c.quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderOptionsParsed,
+    testing::Values (
+        ParsedCase { "Defaults", { "in.wav", "out.wav" } },
+        ParsedCase { "ConfigurationA", { "in.wav", "out.wav", "--pitch", "-5", "--formant=3.5" }, -5, 3.5f },
+        ParsedCase { "ConfigurationB", { "in.wav", "out.wav", "--pitch-b", "7", "--formant-b", "-2", "--mix", "0.25" },
+                     0, 0, 7, -2, 0.25f },
+        // Formants follow the pitches whichever order the options come in.
+        ParsedCase { "NaturaliseBoth", { "--naturalise", "--pitch", "3", "in.wav", "--pitch-b=-7", "out.wav" }, 3, -3, -7, 7 },
+        ParsedCase { "OptionsAmongFiles", { "in.wav", "--speed", "-50", "out.wav", "--quiet" }, 0, 0, 0, 0, 0, -50.0,
+                     {}, {}, {}, 16, true },
+        ParsedCase { "RegionRateBits", { "in.wav", "out.wav", "--start", "0.5", "--end=1.5", "--rate", "48000", "--bits", "24", "-q" },
+                     0, 0, 0, 0, 0, 100.0, 0.5, 1.5, 48000, 24, true },
+        ParsedCase { "RateLimitsIncluded", { "in.wav", "out.wav", "--rate", "196000", "--pitch", "24", "--formant", "-24", "--mix", "1" },
+                     24, -24, 0, 0, 1, 100.0, {}, {}, 196000 },
+        ParsedCase { "LastRepeatWins", { "in.wav", "out.wav", "--pitch", "1", "--pitch", "2" }, 2 },
+        ParsedCase { "SpeedBeyondRangeAccepted", { "in.wav", "out.wav", "--speed", "1000" }, 0, 0, 0, 0, 0, 1000.0 },
+        ParsedCase { "DashDashEndsOptions", { "--", "-in.wav", "--out.wav" }, 0, 0, 0, 0, 0, 100.0, {}, {}, {}, 16, false,
+                     "-in.wav", "--out.wav" }),
+    [] (const testing::TestParamInfo<ParsedCase>& info) { return std::string (info.param.name); });
+
+struct RefusedCase
+{
+    const char* name;
+    Args args;
+    const char* fragment; // of the one-line message
+};
+
+void PrintTo (const RefusedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenderOptionsRefused : public testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P (RenderOptionsRefused, NamesTheProblemOnOneLine)
+{
+    const RefusedCase& c = GetParam();
+    const auto result = render_options::parse (c.args);
+    ASSERT_FALSE (result.ok());
+    EXPECT_NE (result.error.find (c.fragment), std::string::npos) << result.error;
+    EXPECT_EQ (result.error.find ('\n'), std::string::npos) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderOptionsRefused,
+    testing::Values (
+        RefusedCase { "NoFiles", {}, "expected an INPUT and an OUTPUT" },
+        RefusedCase { "OneFile", { "in.wav" }, "expected an INPUT and an OUTPUT" },
+        RefusedCase { "ThreeFiles", { "a", "b", "c" }, "too many file names: 'c'" },
+        RefusedCase { "UnknownOption", { "a", "b", "--pich", "3" }, "unknown option '--pich'" },
+        RefusedCase { "UnknownShortOption", { "a", "b", "-x" }, "unknown option '-x'" },
+        RefusedCase { "MissingValue", { "a", "b", "--pitch" }, "--pitch needs a value" },
+        RefusedCase { "EmptyValue", { "a", "b", "--mix=" }, "--mix: '' is not a number" },
+        RefusedCase { "TrailingJunk", { "a", "b", "--pitch", "3st" }, "--pitch: '3st' is not a number" },
+        RefusedCase { "NotANumber", { "a", "b", "--formant", "nan" }, "is not a number" },
+        RefusedCase { "Infinite", { "a", "b", "--speed", "inf" }, "is not a number" },
+        RefusedCase { "Overflow", { "a", "b", "--speed", "1e999" }, "is not a number" },
+        RefusedCase { "PitchAbove", { "a", "b", "--pitch", "24.01" }, "--pitch: 24.01 is outside -24..24" },
+        RefusedCase { "FormantBBelow", { "a", "b", "--formant-b", "-25" }, "--formant-b: -25 is outside -24..24" },
+        RefusedCase { "MixAbove", { "a", "b", "--mix", "1.5" }, "--mix: 1.5 is outside 0..1" },
+        RefusedCase { "MixBelow", { "a", "b", "--mix", "-0.1" }, "outside 0..1" },
+        RefusedCase { "RateBelow", { "a", "b", "--rate", "31999" }, "--rate: 31999 is outside 32000..196000" },
+        RefusedCase { "RateAbove", { "a", "b", "--rate", "196001" }, "outside 32000..196000" },
+        RefusedCase { "RateFraction", { "a", "b", "--rate", "44100.5" }, "not a whole number" },
+        RefusedCase { "Bits", { "a", "b", "--bits", "32" }, "--bits: 32 is neither 16 nor 24" },
+        RefusedCase { "NegativeStart", { "a", "b", "--start", "-1" }, "--start: -1 is negative" },
+        RefusedCase { "ZeroEnd", { "a", "b", "--end", "0" }, "--end: 0 must be above 0" },
+        RefusedCase { "EndBeforeStart", { "a", "b", "--start", "2", "--end", "1" }, "--end must be after --start" },
+        RefusedCase { "EndAtStart", { "a", "b", "--end", "1", "--start", "1" }, "--end must be after --start" },
+        RefusedCase { "NaturaliseWithFormant", { "a", "b", "--naturalise", "--formant", "2" }, "--naturalise" },
+        RefusedCase { "NaturaliseWithFormantB", { "a", "b", "--formant-b", "2", "--naturalise" }, "--naturalise" },
+        RefusedCase { "FlagWithValue", { "a", "b", "--quiet=yes" }, "--quiet takes no value" },
+        RefusedCase { "HelpAfterDashDash", { "--", "--help" }, "expected an INPUT and an OUTPUT" }),
+    [] (const testing::TestParamInfo<RefusedCase>& info) { return std::string (info.param.name); });
+
+TEST (RenderOptionsHelp, WinsOverEverythingElseOnTheLine)
+{
+    for (const Args& args : { Args { "--help" }, Args { "-h" }, Args { "a", "--bogus", "--help" }, Args { "--pitch", "99", "-h" } })
+    {
+        const auto result = render_options::parse (args);
+        EXPECT_TRUE (result.ok()) << result.error;
+        EXPECT_TRUE (result.options.help);
+    }
+}
+
+TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
+{
+    const std::string text = render_options::usage();
+    for (const char* option : { "--pitch ", "--formant ", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
+                                "--start", "--end", "--rate", "--bits", "--quiet", "--help", "-24..24", "0..1",
+                                "32000..196000", "16 or 24" })
+        EXPECT_NE (text.find (option), std::string::npos) << option;
+}
+
+// What a typed percentage finally plays at: through the slider's conversion, its limits and the
+// feeder's law.
+TEST (RenderOptionsSpeed, TypedPercentPlaysAsTheSliderWould)
+{
+    struct Case
+    {
+        double typed;
+        float percent;
+        bool reversed;
+    };
+    for (const Case c : { Case { 100, 100, false }, Case { 50, 50, false }, Case { 200, 200, false }, Case { 400, 400, false },
+                          Case { 1000, 400, false }, Case { 25, 25, false }, Case { 10, 25, false }, Case { -50, 50, true },
+                          Case { -100, 100, true }, Case { -400, 100, true } })
+    {
+        const float value = render_options::speedValueFromPercent (c.typed);
+        EXPECT_GE (value, -24.0f);
+        EXPECT_LE (value, 24.0f);
+        const auto speed = speed_law::playbackSpeed (value);
+        EXPECT_NEAR (speed.percent, c.percent, c.percent * 1e-4) << c.typed;
+        EXPECT_EQ (speed.reversed, c.reversed) << c.typed;
+    }
+}
+
+TEST (RenderOptionsRate, DefaultFollowsTheFileWithinTheEnginesRange)
+{
+    struct Case
+    {
+        std::optional<int> requested;
+        double fileRate;
+        int expected;
+    };
+    for (const Case c : { Case { {}, 44100, 44100 }, Case { {}, 22050, 32000 }, Case { {}, 8000, 32000 },
+                          Case { {}, 384000, 196000 }, Case { {}, 96000, 96000 }, Case { {}, 44099.6, 44100 },
+                          Case { 48000, 44100, 48000 }, Case { 32000, 384000, 32000 } })
+    {
+        Options options;
+        options.rate = c.requested;
+        EXPECT_EQ (render_options::renderRate (options, c.fileRate), c.expected) << c.fileRate;
+    }
+}
+} // namespace

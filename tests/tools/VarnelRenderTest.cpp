@@ -1,0 +1,548 @@
+// End-to-end tests of varnel-render: small generated files in a scratch folder, the binary run as
+// a child process, its files read back.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef VARNEL_RENDER_PATH
+#error "VARNEL_RENDER_PATH must name the varnel-render binary"
+#endif
+
+extern char** environ;
+
+namespace
+{
+using Args = std::vector<std::string>;
+constexpr int hopAllowance = 2048; // frames: the engines emit whole hops
+
+struct Outcome
+{
+    int status = -1;
+    std::string messages; // standard output and standard error together
+};
+
+std::string shellQuoted (const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+    return quoted + "'";
+}
+
+Outcome runRender (const Args& args)
+{
+    std::string command = shellQuoted (VARNEL_RENDER_PATH);
+    for (const auto& arg : args)
+        command += " " + shellQuoted (arg);
+    command += " 2>&1";
+
+    Outcome outcome;
+    FILE* pipe = popen (command.c_str(), "r");
+    if (pipe == nullptr)
+        return outcome;
+    char buffer[512];
+    for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
+        outcome.messages.append (buffer, n);
+    const int wait = pclose (pipe);
+    outcome.status = WIFEXITED (wait) ? WEXITSTATUS (wait) : -1;
+    return outcome;
+}
+
+using Signal = std::function<float (int channel, double seconds)>;
+
+Signal sine (double hz)
+{
+    return [hz] (int, double t) { return (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t)); };
+}
+
+// Rising linearly from f0 to f1 over `length` seconds; a different phase on every channel.
+Signal chirp (double f0, double f1, double length)
+{
+    return [=] (int channel, double t) {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * (f0 * t + 0.5 * (f1 - f0) / length * t * t);
+        return (float) (0.5 * std::sin (phase + channel));
+    };
+}
+
+struct Audio
+{
+    double rate = 0;
+    int channels = 0;
+    int bits = 0;
+    bool floating = false;
+    juce::StringPairArray metadata;
+    juce::AudioBuffer<float> samples;
+
+    int frames() const { return samples.getNumSamples(); }
+};
+
+std::optional<Audio> readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return std::nullopt;
+    Audio audio;
+    audio.rate = reader->sampleRate;
+    audio.channels = (int) reader->numChannels;
+    audio.bits = (int) reader->bitsPerSample;
+    audio.floating = reader->usesFloatingPointData;
+    audio.metadata = reader->metadataValues;
+    audio.samples.setSize (audio.channels, (int) reader->lengthInSamples);
+    reader->read (&audio.samples, 0, audio.frames(), 0, true, true);
+    return audio;
+}
+
+// Frequency from the zero crossings between `from` and `to` seconds, interpolated between frames.
+double frequencyAt (const Audio& audio, double from, double to, int channel = 0)
+{
+    const float* x = audio.samples.getReadPointer (channel);
+    const int begin = std::max (1, (int) (from * audio.rate));
+    const int end = std::min (audio.frames(), (int) (to * audio.rate));
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        if ((x[i - 1] < 0.0f) == (x[i] < 0.0f))
+            continue;
+        const double at = i - 1 + x[i - 1] / (x[i - 1] - x[i]);
+        if (first < 0)
+            first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings < 3 ? 0.0 : 0.5 * (crossings - 1) / ((last - first) / audio.rate);
+}
+
+// Stands for an earlier render: every byte value, line ends and zeros included.
+juce::MemoryBlock writeEarlierOutput (const juce::File& file)
+{
+    juce::MemoryBlock bytes (3000);
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        bytes[i] = (char) (i * 37);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return bytes;
+}
+
+bool sameBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock content;
+    return file.loadFileAsData (content) && content == bytes;
+}
+
+std::vector<std::string> fileNames (const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.push_back (file.getFileName().toStdString());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+class VarnelRender : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Named after the process: CTest runs tests side by side, each in a process of its own.
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-render-test-" + juce::String (getpid()));
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File writeInput (const std::string& name, juce::AudioFormat& format, double rate, int channels, double seconds,
+                           const Signal& signal)
+    {
+        const juce::File file = folder.getChildFile (name);
+        const int frames = (int) std::lround (seconds * rate);
+        juce::AudioBuffer<float> buffer (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (ch, i, signal (ch, i / rate));
+
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        EXPECT_TRUE (stream->openedOk());
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), rate, (unsigned int) channels, 16, {}, format.getQualityOptions().size() > 0 ? 5 : 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer == nullptr)
+            return file;
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        return file;
+    }
+
+    juce::File writeWav (const std::string& name, double rate, int channels, double seconds, const Signal& signal)
+    {
+        juce::WavAudioFormat wav;
+        return writeInput (name, wav, rate, channels, seconds, signal);
+    }
+
+    std::string path (const std::string& name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
+
+    // Renders `input` with `options` into out.wav and reads it back.
+    std::optional<Audio> render (const juce::File& input, Args options)
+    {
+        options.insert (options.begin(), { input.getFullPathName().toStdString(), path ("out.wav") });
+        const Outcome run = runRender (options);
+        EXPECT_EQ (run.status, 0) << run.messages;
+        // Quiet on success when standard error is not a terminal.
+        EXPECT_EQ (run.messages, "");
+        return readAudio (folder.getChildFile ("out.wav"));
+    }
+
+    juce::File folder;
+};
+
+// ---- the file written
+
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioFormat>()> format;
+    double inputRate;
+    int channels;
+    Args options;
+    double outputRate;
+    int bits;
+};
+
+template <typename Format>
+std::unique_ptr<juce::AudioFormat> make()
+{
+    return std::make_unique<Format>();
+}
+
+void PrintTo (const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VarnelRenderFormats : public VarnelRender, public testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P (VarnelRenderFormats, WritesIntegerPcmWavAtTheRenderRate)
+{
+    const FormatCase& c = GetParam();
+    constexpr double seconds = 0.75;
+    const auto format = c.format();
+    const juce::File input = writeInput ("in" + format->getFileExtensions()[0].toStdString(), *format, c.inputRate,
+                                         c.channels, seconds, sine (440));
+
+    const auto out = render (input, c.options);
+    ASSERT_TRUE (out.has_value());
+    EXPECT_EQ (out->rate, c.outputRate);
+    EXPECT_EQ (out->channels, c.channels);
+    EXPECT_EQ (out->bits, c.bits);
+    EXPECT_FALSE (out->floating);
+    EXPECT_EQ (out->metadata.size(), 0) << out->metadata.getDescription();
+    EXPECT_NEAR (out->frames(), seconds * c.outputRate, hopAllowance);
+    // Resampled, not merely relabelled: the tone keeps its pitch on every channel.
+    for (int ch = 0; ch < c.channels; ++ch)
+        EXPECT_NEAR (frequencyAt (*out, 0.2, 0.6, ch), 440.0, 4.0) << "channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VarnelRenderFormats,
+    testing::Values (
+        FormatCase { "WavMono", make<juce::WavAudioFormat>, 44100, 1, {}, 44100, 16 },
+        FormatCase { "WavStereo24Bit", make<juce::WavAudioFormat>, 44100, 2, { "--bits", "24" }, 44100, 24 },
+        FormatCase { "AiffStereo", make<juce::AiffAudioFormat>, 48000, 2, {}, 48000, 16 },
+        FormatCase { "FlacStereoTo48k", make<juce::FlacAudioFormat>, 44100, 2, { "--rate", "48000" }, 48000, 16 },
+        FormatCase { "OggMono", make<juce::OggVorbisAudioFormat>, 44100, 1, {}, 44100, 16 },
+        FormatCase { "LowRateRaised", make<juce::WavAudioFormat>, 22050, 1, {}, 32000, 16 },
+        FormatCase { "HighRateLowered", make<juce::WavAudioFormat>, 200000, 1, {}, 196000, 16 },
+        FormatCase { "LowRateAsked", make<juce::WavAudioFormat>, 22050, 2, { "--rate", "44100" }, 44100, 16 }),
+    [] (const testing::TestParamInfo<FormatCase>& info) { return std::string (info.param.name); });
+
+// ---- what is rendered
+
+struct SpeedCase
+{
+    const char* name;
+    const char* percent;
+    double lengthFactor;
+    bool reversed;
+};
+
+void PrintTo (const SpeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VarnelRenderSpeed : public VarnelRender, public testing::WithParamInterface<SpeedCase>
+{
+};
+
+// A rising chirp: its rendered length gives the speed, the direction of its slope the direction.
+TEST_P (VarnelRenderSpeed, LengthAndDirection)
+{
+    const SpeedCase& c = GetParam();
+    constexpr double seconds = 1.0, rate = 44100;
+    const auto out = render (writeWav ("in.wav", rate, 1, seconds, chirp (300, 1500, seconds)), { "--speed", c.percent });
+    ASSERT_TRUE (out.has_value());
+    EXPECT_NEAR (out->frames(), seconds * rate * c.lengthFactor, hopAllowance);
+
+    const double length = out->frames() / rate;
+    const double early = frequencyAt (*out, 0.2 * length, 0.3 * length);
+    const double late = frequencyAt (*out, 0.7 * length, 0.8 * length);
+    // The chirp is at 600 and 1200 Hz at 25 % and 75 % of its length, 1200 and 600 read backwards.
+    EXPECT_NEAR (early, c.reversed ? 1200 : 600, 60);
+    EXPECT_NEAR (late, c.reversed ? 600 : 1200, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VarnelRenderSpeed,
+    testing::Values (SpeedCase { "Normal", "100", 1.0, false }, SpeedCase { "Half", "50", 2.0, false },
+                     SpeedCase { "Double", "200", 0.5, false }, SpeedCase { "Backwards", "-100", 1.0, true },
+                     SpeedCase { "BackwardsHalf", "-50", 2.0, true },
+                     SpeedCase { "TooSlowLimitedTo25", "10", 4.0, false },
+                     SpeedCase { "TooFastBackwardsLimitedTo100", "-400", 1.0, true }),
+    [] (const testing::TestParamInfo<SpeedCase>& info) { return std::string (info.param.name); });
+
+struct RegionCase
+{
+    const char* name;
+    Args options;
+    double rate;
+    double seconds;     // expected length
+    double middleHz;    // the chirp's frequency at the middle of the region
+};
+
+void PrintTo (const RegionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VarnelRenderRegion : public VarnelRender, public testing::WithParamInterface<RegionCase>
+{
+};
+
+TEST_P (VarnelRenderRegion, RendersOnlyTheRegion)
+{
+    const RegionCase& c = GetParam();
+    const auto out = render (writeWav ("in.wav", 44100, 1, 1.0, chirp (300, 1500, 1.0)), c.options);
+    ASSERT_TRUE (out.has_value());
+    EXPECT_EQ (out->rate, c.rate);
+    EXPECT_NEAR (out->frames(), c.seconds * c.rate, hopAllowance);
+    const double middle = out->frames() / c.rate / 2.0;
+    EXPECT_NEAR (frequencyAt (*out, middle - 0.05, middle + 0.05), c.middleHz, 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VarnelRenderRegion,
+    testing::Values (RegionCase { "StartAndEnd", { "--start", "0.25", "--end", "0.75" }, 44100, 0.5, 900 },
+                     RegionCase { "StartOnly", { "--start", "0.5" }, 44100, 0.5, 1200 },
+                     RegionCase { "EndOnly", { "--end", "0.5" }, 44100, 0.5, 600 },
+                     RegionCase { "EndPastTheSample", { "--start", "0.5", "--end", "9" }, 44100, 0.5, 1200 },
+                     // Seconds of the sample, whatever the render rate.
+                     RegionCase { "At48k", { "--start", "0.25", "--end", "0.75", "--rate", "48000" }, 48000, 0.5, 900 },
+                     RegionCase { "Backwards", { "--start", "0.25", "--end", "0.75", "--speed", "-100" }, 44100, 0.5, 900 },
+                     RegionCase { "HalfSpeed", { "--end", "0.5", "--speed", "50" }, 44100, 1.0, 600 }),
+    [] (const testing::TestParamInfo<RegionCase>& info) { return std::string (info.param.name); });
+
+// The settings reach both configurations: the frequency of a rendered 440 Hz tone.
+TEST_F (VarnelRender, PitchAndMixChooseWhatIsHeard)
+{
+    const juce::File input = writeWav ("in.wav", 44100, 1, 1.0, sine (440));
+    struct Case
+    {
+        Args options;
+        double ratio;
+    };
+    for (const Case& c : { Case { { "--pitch", "12" }, 2.0 }, Case { { "--pitch", "-12" }, 0.5 },
+                           Case { { "--pitch", "7", "--naturalise" }, std::exp2 (7.0 / 12) },
+                           Case { { "--pitch-b", "7" }, 1.0 },  // mix 0: A alone
+                           Case { { "--pitch-b", "7", "--mix", "1" }, std::exp2 (7.0 / 12) },
+                           Case { { "--pitch", "-5", "--pitch-b", "5", "--mix", "1", "--formant-b", "3" }, std::exp2 (5.0 / 12) } })
+    {
+        const auto out = render (input, c.options);
+        ASSERT_TRUE (out.has_value());
+        EXPECT_NEAR (frequencyAt (*out, 0.25, 0.75) / 440.0, c.ratio, 0.01 * c.ratio) << c.options[1];
+    }
+}
+
+// ---- refusals
+
+TEST_F (VarnelRender, BadArgumentsExitWithTwoAndAHint)
+{
+    const juce::File input = writeWav ("in.wav", 44100, 1, 0.5, sine (440));
+    const std::string in = input.getFullPathName().toStdString(), out = path ("out.wav");
+    struct Case
+    {
+        Args args;
+        std::string fragment;
+    };
+    for (const Case& c : { Case { { in }, "expected an INPUT and an OUTPUT" },
+                           Case { { in, out, path ("extra.wav") }, "too many file names" },
+                           Case { { in, out, "--bogus" }, "unknown option '--bogus'" },
+                           Case { { in, out, "--pitch" }, "--pitch needs a value" },
+                           Case { { in, out, "--mix", "half" }, "--mix: 'half' is not a number" },
+                           Case { { in, out, "--rate", "8000" }, "--rate: 8000 is outside" },
+                           // Known only once the sample is read.
+                           Case { { in, out, "--start", "0.6" }, "--start is past the end of '" + in + "'" } })
+    {
+        const Outcome run = runRender (c.args);
+        EXPECT_EQ (run.status, 2) << run.messages;
+        EXPECT_EQ (run.messages.rfind ("varnel-render: " + c.fragment, 0), 0u) << run.messages;
+        EXPECT_NE (run.messages.find ("--help"), std::string::npos) << run.messages;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (VarnelRender, HelpListsTheOptionsOnStandardOutput)
+{
+    const Outcome run = runRender ({ "--help" });
+    EXPECT_EQ (run.status, 0);
+    for (const char* option : { "--pitch", "--formant", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
+                                "--start", "--end", "--rate", "--bits", "--quiet" })
+        EXPECT_NE (run.messages.find (option), std::string::npos) << option;
+}
+
+TEST_F (VarnelRender, UnreadableInputExitsWithOneNamingTheFile)
+{
+    folder.getChildFile ("notes.wav").replaceWithText ("not audio at all\n");
+    folder.getChildFile ("sub").createDirectory();
+    struct Case
+    {
+        std::string input;
+        const char* reason;
+    };
+    for (const Case& c : { Case { path ("missing.wav"), "no such file" },
+                           Case { path ("notes.wav"), "not an audio file or unsupported format" },
+                           Case { path ("sub"), "is a folder" } })
+    {
+        const Outcome run = runRender ({ c.input, path ("out.wav") });
+        EXPECT_EQ (run.status, 1) << run.messages;
+        EXPECT_EQ (run.messages, "varnel-render: cannot read '" + c.input + "': " + c.reason + "\n");
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+    }
+}
+
+TEST_F (VarnelRender, UnwritableOutputExitsWithOneNamingTheFile)
+{
+    const std::string in = writeWav ("in.wav", 44100, 1, 0.5, sine (440)).getFullPathName().toStdString();
+    folder.getChildFile ("taken").createDirectory();
+    ASSERT_EQ (mkfifo (path ("pipe").c_str(), 0644), 0);
+    struct Case
+    {
+        std::string output;
+        const char* reason;
+    };
+    for (const Case& c : { Case { path ("no-such-folder/out.wav"), "no such folder" }, Case { path ("taken"), "is a folder" },
+                           // Renaming over it would replace the pipe with a plain file.
+                           Case { path ("pipe"), "not a regular file" } })
+    {
+        const Outcome run = runRender ({ in, c.output });
+        EXPECT_EQ (run.status, 1) << run.messages;
+        EXPECT_EQ (run.messages.rfind ("varnel-render: cannot write '" + c.output + "': " + c.reason, 0), 0u) << run.messages;
+        EXPECT_EQ (std::count (run.messages.begin(), run.messages.end(), '\n'), 1) << run.messages;
+    }
+    EXPECT_TRUE (folder.getChildFile ("taken").isDirectory());
+    struct stat pipeStatus {};
+    EXPECT_TRUE (stat (path ("pipe").c_str(), &pipeStatus) == 0 && S_ISFIFO (pipeStatus.st_mode));
+    EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "pipe", "taken" }));
+}
+
+// Through a link the file it points at is rendered into; the link stays.
+TEST_F (VarnelRender, OutputThroughALinkReplacesTheLinkedFile)
+{
+    const juce::File input = writeWav ("in.wav", 44100, 1, 0.5, sine (440));
+    const juce::File real = folder.getChildFile ("real.wav"), link = folder.getChildFile ("link.wav");
+    writeEarlierOutput (real);
+    ASSERT_TRUE (real.createSymbolicLink (link, false));
+
+    const Outcome run = runRender ({ input.getFullPathName().toStdString(), link.getFullPathName().toStdString() });
+    EXPECT_EQ (run.status, 0) << run.messages;
+    EXPECT_TRUE (link.isSymbolicLink());
+    const auto audio = readAudio (real);
+    ASSERT_TRUE (audio.has_value());
+    EXPECT_NEAR (audio->frames(), 0.5 * 44100, hopAllowance);
+}
+
+// ---- the existing output
+
+TEST_F (VarnelRender, ExistingOutputIsReplacedOnlyBySuccess)
+{
+    const juce::File input = writeWav ("in.wav", 44100, 2, 0.5, sine (440));
+    const juce::File output = folder.getChildFile ("out.wav");
+    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+    const std::string in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
+
+    // Failures before and after the render's own file is made.
+    for (const Args& args : { Args { path ("missing.wav"), out }, Args { in, out, "--start", "5" } })
+    {
+        const Outcome run = runRender (args);
+        EXPECT_NE (run.status, 0) << run.messages;
+        EXPECT_TRUE (sameBytes (output, earlier));
+        EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
+    }
+
+    const auto audio = render (input, {});
+    ASSERT_TRUE (audio.has_value());
+    EXPECT_EQ (audio->channels, 2);
+    EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
+}
+
+// Interrupted once its file exists, the render removes it and leaves the output as it was.
+TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
+{
+    // Long and slowed down, so that it is still running when the signal comes.
+    const juce::File input = writeWav ("in.wav", 32000, 1, 30.0, sine (440));
+    const juce::File output = folder.getChildFile ("out.wav");
+    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+
+    const std::string binary = VARNEL_RENDER_PATH, in = input.getFullPathName().toStdString(),
+                      out = output.getFullPathName().toStdString();
+    std::vector<char*> argv { const_cast<char*> (binary.c_str()), const_cast<char*> (in.c_str()),
+                              const_cast<char*> (out.c_str()), const_cast<char*> ("--speed"), const_cast<char*> ("25"),
+                              nullptr };
+    const juce::File messages = folder.getChildFile ("messages.txt");
+    const std::string messagesPath = messages.getFullPathName().toStdString();
+    posix_spawn_file_actions_t redirect;
+    posix_spawn_file_actions_init (&redirect);
+    posix_spawn_file_actions_addopen (&redirect, STDERR_FILENO, messagesPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int spawned = posix_spawn (&child, binary.c_str(), &redirect, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&redirect);
+    ASSERT_EQ (spawned, 0);
+
+    // Wait for the hidden file the render goes into.
+    auto hiddenFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, ".*").size(); };
+    bool running = true;
+    int waitStatus = 0;
+    while (hiddenFiles() == 0 && running)
+    {
+        running = waitpid (child, &waitStatus, WNOHANG) == 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    ASSERT_TRUE (running) << "finished before its file appeared";
+    kill (child, SIGINT);
+    ASSERT_EQ (waitpid (child, &waitStatus, 0), child);
+
+    ASSERT_TRUE (WIFEXITED (waitStatus));
+    EXPECT_EQ (WEXITSTATUS (waitStatus), 128 + SIGINT);
+    EXPECT_TRUE (sameBytes (output, earlier));
+    EXPECT_EQ (hiddenFiles(), 0);
+    EXPECT_EQ (messages.loadFileAsString().toStdString(), "varnel-render: interrupted; '" + out + "' left as it was\n");
+}
+} // namespace

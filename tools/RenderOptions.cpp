@@ -1,0 +1,242 @@
+#include "RenderOptions.h"
+#include "SpeedLaw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace render_options
+{
+namespace
+{
+struct Failure
+{
+    std::string message;
+};
+
+double parseNumber (const std::string& option, const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod (begin, &end);
+    if (text.empty() || end != begin + text.size() || ! std::isfinite (value))
+        throw Failure { option + ": '" + text + "' is not a number" };
+    return value;
+}
+
+double parseInRange (const std::string& option, const std::string& text, double low, double high,
+                     const std::string& rangeText)
+{
+    const double value = parseNumber (option, text);
+    if (value < low || value > high)
+        throw Failure { option + ": " + text + " is outside " + rangeText };
+    return value;
+}
+
+int parseWhole (const std::string& option, const std::string& text)
+{
+    const double value = parseNumber (option, text);
+    if (value != std::floor (value) || std::fabs (value) > 1.0e9)
+        throw Failure { option + ": " + text + " is not a whole number" };
+    return (int) value;
+}
+
+using ValueSetter = std::function<void (Options&, const std::string& option, const std::string& value)>;
+
+const std::map<std::string, ValueSetter>& valueOptions()
+{
+    static const std::map<std::string, ValueSetter> table {
+        { "--pitch", [] (Options& o, const std::string& n, const std::string& v) { o.pitchA = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
+        { "--formant", [] (Options& o, const std::string& n, const std::string& v) { o.formantA = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
+        { "--pitch-b", [] (Options& o, const std::string& n, const std::string& v) { o.pitchB = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
+        { "--formant-b", [] (Options& o, const std::string& n, const std::string& v) { o.formantB = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
+        { "--mix", [] (Options& o, const std::string& n, const std::string& v) { o.mix = (float) parseInRange (n, v, 0, 1, "0..1"); } },
+        // Any percentage is taken: the speed control limits it, as it does a typed value.
+        { "--speed", [] (Options& o, const std::string& n, const std::string& v) { o.speedPercent = parseNumber (n, v); } },
+        { "--start", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              o.startSeconds = parseNumber (n, v);
+              if (*o.startSeconds < 0.0)
+                  throw Failure { n + ": " + v + " is negative" };
+          } },
+        { "--end", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              o.endSeconds = parseNumber (n, v);
+              if (*o.endSeconds <= 0.0)
+                  throw Failure { n + ": " + v + " must be above 0" };
+          } },
+        { "--rate", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              const int rate = parseWhole (n, v);
+              if (rate < lowestRate || rate > highestRate)
+                  throw Failure { n + ": " + v + " is outside " + std::to_string (lowestRate) + ".." + std::to_string (highestRate) };
+              o.rate = rate;
+          } },
+        { "--bits", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              const int bits = parseWhole (n, v);
+              if (bits != 16 && bits != 24)
+                  throw Failure { n + ": " + v + " is neither 16 nor 24" };
+              o.bits = bits;
+          } },
+    };
+    return table;
+}
+
+const std::map<std::string, std::function<void (Options&)>>& flagOptions()
+{
+    static const std::map<std::string, std::function<void (Options&)>> table {
+        { "--naturalise", [] (Options& o) { o.naturalise = true; } },
+        { "--quiet", [] (Options& o) { o.quiet = true; } },
+        { "-q", [] (Options& o) { o.quiet = true; } },
+    };
+    return table;
+}
+
+bool isHelp (const std::string& arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+Options parseOrThrow (const std::vector<std::string>& args)
+{
+    Options options;
+    std::vector<std::string> files;
+    bool formantGiven = false;
+    bool optionsEnded = false;
+
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
+        {
+            files.push_back (arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        const size_t equals = arg.find ('=');
+        const std::string name = arg.substr (0, equals);
+
+        if (const auto flag = flagOptions().find (name); flag != flagOptions().end())
+        {
+            if (equals != std::string::npos)
+                throw Failure { name + " takes no value" };
+            flag->second (options);
+            continue;
+        }
+
+        const auto option = valueOptions().find (name);
+        if (option == valueOptions().end())
+            throw Failure { "unknown option '" + arg + "'" };
+
+        std::string value;
+        if (equals != std::string::npos)
+            value = arg.substr (equals + 1);
+        else if (i + 1 < args.size())
+            value = args[++i]; // taken whatever it looks like: "--pitch -5"
+        else
+            throw Failure { name + " needs a value" };
+
+        option->second (options, name, value);
+        formantGiven = formantGiven || name == "--formant" || name == "--formant-b";
+    }
+
+    if (files.size() != 2)
+        throw Failure { files.size() < 2 ? "expected an INPUT and an OUTPUT file"
+                                         : "too many file names: '" + files[2] + "'" };
+    options.input = files[0];
+    options.output = files[1];
+
+    if (options.naturalise)
+    {
+        if (formantGiven)
+            throw Failure { "--naturalise sets the formants itself; drop --formant and --formant-b" };
+        options.formantA = -options.pitchA;
+        options.formantB = -options.pitchB;
+    }
+    if (options.startSeconds && options.endSeconds && *options.endSeconds <= *options.startSeconds)
+        throw Failure { "--end must be after --start" };
+
+    options.speedValue = speedValueFromPercent (options.speedPercent);
+    return options;
+}
+} // namespace
+
+ParseResult parse (const std::vector<std::string>& args)
+{
+    // Help wins over everything else on the line, as long as it is an option.
+    for (const auto& arg : args)
+    {
+        if (arg == "--")
+            break;
+        if (isHelp (arg))
+        {
+            ParseResult result;
+            result.options.help = true;
+            return result;
+        }
+    }
+
+    try
+    {
+        return { parseOrThrow (args), {} };
+    }
+    catch (const Failure& failure)
+    {
+        return { {}, failure.message };
+    }
+}
+
+std::string usage()
+{
+    return "usage: varnel-render INPUT OUTPUT [options]\n"
+           "\n"
+           "Renders INPUT (WAV, AIFF, FLAC, Ogg Vorbis or MP3) through Varnel into OUTPUT, a WAV file,\n"
+           "exactly as the application's \"save output\" does. Two settings, A and B, are rendered\n"
+           "side by side and blended by --mix; B sounds only when its pitch differs from A's.\n"
+           "\n"
+           "options:\n"
+           "  --pitch ST       pitch of A in semitones, -24..24 (default 0)\n"
+           "  --formant ST     formant of A in semitones, -24..24 (default 0)\n"
+           "  --pitch-b ST     pitch of B in semitones, -24..24 (default 0, not A's)\n"
+           "  --formant-b ST   formant of B in semitones, -24..24 (default 0, not A's)\n"
+           "  --naturalise     formant = minus pitch, for A and for B (keeps voices natural)\n"
+           "  --mix X          blend of A and B, 0..1: 0 = A only, 1 = B only (default 0)\n"
+           "  --speed PCT      percent of normal speed: 25..400 forwards, -25..-100 backwards\n"
+           "                   (default 100), read as the speed slider reads a typed value:\n"
+           "                   beyond those ranges it is limited (10 plays at 25, -400 at -100),\n"
+           "                   and from -25 up to 25 it plays at 25 forwards\n"
+           "  --start SEC      start of the region to render, in seconds of INPUT (default 0)\n"
+           "  --end SEC        end of the region, after --start (default: the end of INPUT)\n"
+           "  --rate HZ        sample rate to resample to and write at, 32000..196000; by default\n"
+           "                   INPUT's own rate, raised to 32000 or lowered to 196000 when outside\n"
+           "  --bits N         16 or 24-bit integer PCM (default 16)\n"
+           "  -q, --quiet      no progress bar (one is drawn only when standard error is a terminal)\n"
+           "  -h, --help       this text\n"
+           "\n"
+           "OUTPUT has INPUT's channel count. An existing OUTPUT is replaced only once the render\n"
+           "has succeeded. Exit status: 0 done, 1 INPUT unreadable or OUTPUT unwritable, 2 bad\n"
+           "arguments.\n"
+           "\n"
+           "example: varnel-render song.wav slow.wav --speed 50 --pitch -2\n";
+}
+
+int renderRate (const Options& options, double inputFileRate) noexcept
+{
+    if (options.rate)
+        return *options.rate;
+    return std::clamp ((int) std::lround (inputFileRate), lowestRate, highestRate);
+}
+
+float speedValueFromPercent (double percent) noexcept
+{
+    return (float) std::clamp (speed_law::valueFromPercent (percent), -24.0, 24.0);
+}
+} // namespace render_options

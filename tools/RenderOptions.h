@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Command line of varnel-render, kept apart from the rendering so that it can be tested alone.
+namespace render_options
+{
+constexpr int lowestRate = 32000;   // the engines' range
+constexpr int highestRate = 196000;
+
+struct Options
+{
+    std::string input, output;
+
+    float pitchA = 0.0f, formantA = 0.0f; // semitones
+    float pitchB = 0.0f, formantB = 0.0f; // semitones; both configurations start at 0, as in the application
+    bool naturalise = false;              // formants already set to minus the pitches
+    float mix = 0.0f;                     // 0 = A only, 1 = B only
+
+    double speedPercent = 100.0;          // as typed
+    float speedValue = 0.0f;              // the speed control's raw value, -24..24
+
+    std::optional<double> startSeconds, endSeconds;
+    std::optional<int> rate;              // Hz; unset: the input file's rate, brought into range
+    int bits = 16;
+
+    bool quiet = false;
+    bool help = false;                    // nothing else is filled in when set
+};
+
+struct ParseResult
+{
+    Options options;
+    std::string error; // one line, without the program name; empty on success
+
+    bool ok() const noexcept { return error.empty(); }
+};
+
+// `args` excludes the program name.
+ParseResult parse (const std::vector<std::string>& args);
+
+// The --help text.
+std::string usage();
+
+// The rate the sample is resampled to and the file written at.
+int renderRate (const Options& options, double inputFileRate) noexcept;
+
+// The speed control's raw value for a typed percentage, limited as the slider limits it.
+float speedValueFromPercent (double percent) noexcept;
+} // namespace render_options

@@ -57,26 +57,23 @@ template <typename Wide, typename Narrow, typename Scalar>
 inline void transform (float* x, const FhtTables& t)
 {
     const int n = t.n;
-    for (int s = 0; s < t.swapCount; ++s)
-    {
-        const int i = t.swaps[2 * s], j = t.swaps[2 * s + 1];
-        const float v = x[i];
-        x[i] = x[j];
-        x[j] = v;
-    }
+    const std::uint16_t* const reversal = t.reversal;
+    float* const y = t.scratch;
 
     constexpr float root2 = 1.4142135f;
 
-    // First pass: radix-4 when log2(n) is even, radix-8 when odd, so that every later pass
-    // can be radix-4.
+    // First pass, reading the input in bit-reversed order into the scratch buffer: radix-4 when
+    // log2(n) is even, radix-8 when odd, so that every later pass can be radix-4.
     int blockLength;
     if (t.oddStages == 0)
     {
         for (int g = 0; g < n; g += 4)
         {
-            float* const v = x + g;
-            const float s01 = v[0] + v[1], d01 = v[0] - v[1];
-            const float s23 = v[2] + v[3], d23 = v[2] - v[3];
+            const std::uint16_t* const r = reversal + g;
+            const float v0 = x[r[0]], v1 = x[r[1]], v2 = x[r[2]], v3 = x[r[3]];
+            const float s01 = v0 + v1, d01 = v0 - v1;
+            const float s23 = v2 + v3, d23 = v2 - v3;
+            float* const v = y + g;
             v[0] = s01 + s23;
             v[1] = d01 + d23;
             v[2] = s01 - s23;
@@ -88,11 +85,12 @@ inline void transform (float* x, const FhtTables& t)
     {
         for (int g = 0; g < n; g += 8)
         {
-            float* const v = x + g;
-            const float s01 = v[0] + v[1], d01 = v[0] - v[1];
-            const float s23 = v[2] + v[3], d23 = v[2] - v[3];
-            const float s45 = v[4] + v[5], d45 = v[4] - v[5];
-            const float s67 = v[6] + v[7], d67 = v[6] - v[7];
+            const std::uint16_t* const r = reversal + g;
+            const float s01 = x[r[0]] + x[r[1]], d01 = x[r[0]] - x[r[1]];
+            const float s23 = x[r[2]] + x[r[3]], d23 = x[r[2]] - x[r[3]];
+            const float s45 = x[r[4]] + x[r[5]], d45 = x[r[4]] - x[r[5]];
+            const float s67 = x[r[6]] + x[r[7]], d67 = x[r[6]] - x[r[7]];
+            float* const v = y + g;
             v[0] = (s01 + s23) + (s45 + s67);
             v[4] = (s01 + s23) - (s45 + s67);
             v[2] = (s01 - s23) + (s45 - s67);
@@ -104,6 +102,7 @@ inline void transform (float* x, const FhtTables& t)
         }
         blockLength = 8;
     }
+    std::memcpy (x, y, sizeof (float) * static_cast<std::size_t> (n));
 
     // Radix-4 passes. Indices i and k1 - i of each quarter meet in one butterfly; the pairs are
     // disjoint for 0 < i < kx, so runs of i go through the vector unit together.

@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // Precomputed data of one Hartley transform size, shared by the instruction-set variants.
 struct FhtTables
 {
     int n = 0;
     int oddStages = 0;              // 1 when log2(n) is odd: the first pass is then radix-8
-    const std::uint16_t* swaps = nullptr; // bit-reversal exchanges, pairs (i, j) with j < i
-    int swapCount = 0;
+    const std::uint16_t* reversal = nullptr; // bit reversal of every index
+    float* scratch = nullptr;        // n floats: the first pass gathers into it in reversed order
     // Per radix-4 pass with kx = quarter length / 2, six runs of kx - 1 floats in a row:
     // cos t, sin t, cos 2t, sin 2t, cos 3t, sin 3t for t = i * (pi/4) / kx, i = 1 .. kx - 1.
     // Runs rather than six-float entries, so that butterflies load their rotations as vectors.

@@ -59,12 +59,10 @@ HartleyTransform::HartleyTransform (int size) noexcept
     std::size_t twiddleCount = 0;
     forEachTwiddleStage (size, odd, [&] (int b) { twiddleCount += static_cast<std::size_t> ((2 << b) - 1); });
 
-    int pairs = 0;
-    forEachSwap (size, [&] (int, int) { ++pairs; });
-
     twiddles = static_cast<float*> (varnel::allocateEngineMemory ("HartleyTransform twiddles", 6 * twiddleCount * sizeof (float)));
-    swaps = static_cast<std::uint16_t*> (varnel::allocateEngineMemory ("HartleyTransform swaps", 2 * static_cast<std::size_t> (pairs) * sizeof (std::uint16_t)));
-    if (twiddles == nullptr || swaps == nullptr)
+    reversal = static_cast<std::uint16_t*> (varnel::allocateEngineMemory ("HartleyTransform reversal", static_cast<std::size_t> (size) * sizeof (std::uint16_t)));
+    scratch = static_cast<float*> (varnel::allocateEngineMemory ("HartleyTransform scratch", static_cast<std::size_t> (size) * sizeof (float)));
+    if (twiddles == nullptr || reversal == nullptr || scratch == nullptr)
     {
         release();
         return;
@@ -90,14 +88,11 @@ HartleyTransform::HartleyTransform (int size) noexcept
         run += 6 * (kx - 1);
     });
 
-    int swapCount = 0;
-    forEachSwap (size, [&] (int i, int j) {
-        swaps[2 * swapCount] = static_cast<std::uint16_t> (i);
-        swaps[2 * swapCount + 1] = static_cast<std::uint16_t> (j);
-        ++swapCount;
-    });
+    for (int i = 0; i < size; ++i)
+        reversal[i] = static_cast<std::uint16_t> (i);
+    forEachSwap (size, [&] (int i, int j) { std::swap (reversal[i], reversal[j]); });
 
-    tables = { size, odd, swaps, swapCount, twiddles };
+    tables = { size, odd, reversal, scratch, twiddles };
     kernel = varnel::cpuHasAvx2() ? varnel::fhtAvx2 : varnel::fhtBaseline;
 }
 
@@ -109,15 +104,17 @@ HartleyTransform::~HartleyTransform()
 void HartleyTransform::release() noexcept
 {
     varnel::releaseEngineMemory (twiddles);
-    varnel::releaseEngineMemory (swaps);
+    varnel::releaseEngineMemory (reversal);
+    varnel::releaseEngineMemory (scratch);
     twiddles = nullptr;
-    swaps = nullptr;
+    reversal = nullptr;
+    scratch = nullptr;
     tables = {};
 }
 
 bool HartleyTransform::isValid() const noexcept
 {
-    return twiddles != nullptr && swaps != nullptr;
+    return twiddles != nullptr && reversal != nullptr && scratch != nullptr;
 }
 
 void HartleyTransform::fht (float* x) const noexcept

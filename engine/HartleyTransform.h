@@ -38,6 +38,8 @@ private:
 
     FhtTables tables;
     float* twiddles = nullptr;       // owned; tables.twiddles points here
-    std::uint16_t* swaps = nullptr;  // owned; tables.swaps points here
+    std::uint16_t* reversal = nullptr; // owned; tables.reversal points here
+    float* scratch = nullptr;          // owned: working space of the first pass, so one
+                                       // transform object serves one thread at a time
     void (*kernel) (float*, const FhtTables&) noexcept = nullptr; // the widest the processor runs
 };

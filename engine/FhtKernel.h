@@ -105,36 +105,38 @@ inline void transform (float* x, const FhtTables& t)
     std::memcpy (x, y, sizeof (float) * static_cast<std::size_t> (n));
 
     // Radix-4 passes. Indices i and k1 - i of each quarter meet in one butterfly; the pairs are
-    // disjoint for 0 < i < kx, so runs of i go through the vector unit together.
+    // disjoint for 0 < i < kx, so runs of i go through the vector unit together. kx is a power
+    // of two, so lanes covering i = 1 .. kx fit exactly; the lane at i = kx computes nothing of
+    // use and writes only the four places of the kx butterfly, whose results are stored after it.
     const float* stageTwiddles = t.twiddles;
     for (int k1 = blockLength; k1 < n; k1 *= 4)
     {
         const int kx = k1 / 2;
-        const int wideEnd = 1 + ((kx - 1) / Wide::width) * Wide::width;
-        const int narrowEnd = wideEnd + ((kx - wideEnd) / Narrow::width) * Narrow::width;
         for (int j = 0; j < n; j += 4 * k1)
         {
             float* const q0 = x + j;
             float* const q1 = q0 + k1;
             float* const q2 = q1 + k1;
             float* const q3 = q2 + k1;
-            {
-                const float f0 = q0[0], f1 = q1[0], f2 = q2[0], f3 = q3[0];
-                q0[0] = (f0 + f1) + (f2 + f3);
-                q1[0] = (f0 - f1) + (f2 - f3);
-                q2[0] = (f0 + f1) - (f2 + f3);
-                q3[0] = (f0 - f1) - (f2 - f3);
-            }
-            {
-                const float g0 = q0[kx], g1 = q1[kx], g2 = q2[kx], g3 = q3[kx];
-                q0[kx] = (g0 + g1) + root2 * g2;
-                q2[kx] = (g0 + g1) - root2 * g2;
-                q1[kx] = (g0 - g1) + root2 * g3;
-                q3[kx] = (g0 - g1) - root2 * g3;
-            }
-            butterflyRun<Wide> (q0, k1, 1, wideEnd, stageTwiddles, kx);
-            butterflyRun<Narrow> (q0, k1, wideEnd, narrowEnd, stageTwiddles, kx);
-            butterflyRun<Scalar> (q0, k1, narrowEnd, kx, stageTwiddles, kx);
+
+            const float f0 = q0[0], f1 = q1[0], f2 = q2[0], f3 = q3[0];
+            const float g0 = q0[kx], g1 = q1[kx], g2 = q2[kx], g3 = q3[kx];
+
+            if (kx >= Wide::width)
+                butterflyRun<Wide> (q0, k1, 1, kx + 1, stageTwiddles, kx);
+            else if (kx >= Narrow::width)
+                butterflyRun<Narrow> (q0, k1, 1, kx + 1, stageTwiddles, kx);
+            else
+                butterflyRun<Scalar> (q0, k1, 1, kx, stageTwiddles, kx);
+
+            q0[0] = (f0 + f1) + (f2 + f3);
+            q1[0] = (f0 - f1) + (f2 - f3);
+            q2[0] = (f0 + f1) - (f2 + f3);
+            q3[0] = (f0 - f1) - (f2 - f3);
+            q0[kx] = (g0 + g1) + root2 * g2;
+            q2[kx] = (g0 + g1) - root2 * g2;
+            q1[kx] = (g0 - g1) + root2 * g3;
+            q3[kx] = (g0 - g1) - root2 * g3;
         }
         stageTwiddles += 6 * (kx - 1);
     }

@@ -59,7 +59,9 @@ HartleyTransform::HartleyTransform (int size) noexcept
     std::size_t twiddleCount = 0;
     forEachTwiddleStage (size, odd, [&] (int b) { twiddleCount += static_cast<std::size_t> ((2 << b) - 1); });
 
-    twiddles = static_cast<float*> (varnel::allocateEngineMemory ("HartleyTransform twiddles", 6 * twiddleCount * sizeof (float)));
+    // The lanes past the last rotation of a pass read up to one entry beyond its runs.
+    constexpr std::size_t twiddlePadding = 8;
+    twiddles = static_cast<float*> (varnel::allocateEngineMemory ("HartleyTransform twiddles", (6 * twiddleCount + twiddlePadding) * sizeof (float)));
     reversal = static_cast<std::uint16_t*> (varnel::allocateEngineMemory ("HartleyTransform reversal", static_cast<std::size_t> (size) * sizeof (std::uint16_t)));
     scratch = static_cast<float*> (varnel::allocateEngineMemory ("HartleyTransform scratch", static_cast<std::size_t> (size) * sizeof (float)));
     if (twiddles == nullptr || reversal == nullptr || scratch == nullptr)

@@ -65,10 +65,8 @@ void VarnelCore::analyseBand (const Band& band) noexcept
     for (int k = 0; k < bins; ++k)
     {
         const float ratio = energy[k];
-        if (ratio < 1e-8f || ratio > onsetThreshold[k >> band.thresholdShift])
-            locks[k] = 0;
-        else if (locks[k] < 255)
-            ++locks[k];
+        const bool restart = ratio < 1e-8f || ratio > onsetThreshold[k >> band.thresholdShift];
+        locks[k] = restart ? 0 : (std::uint8_t) (locks[k] + (locks[k] < 255 ? 1 : 0));
     }
 }
 

@@ -24,14 +24,11 @@ bool VarnelCore::peek() noexcept
 
     frameSpeed = tagDataFeed[feedRead].speed;
 
-    for (int i = 0; i < hop; ++i)
-    {
-        const int ring = (ringWrite + i) & ringMask;
-        const int feed = (feedRead + i) & queueMask;
-        for (int ch = 0; ch < numChannels; ++ch)
-            inBuff[ch][ring] = inputFeed[ch][feed];
-        tagDataInput[ring] = tagDataFeed[feed];
-    }
+    // Both indices only ever move by whole hops, and hop divides both ring sizes, so the hop
+    // is one straight run in the queue and in the ring.
+    for (int ch = 0; ch < numChannels; ++ch)
+        std::copy_n (inputFeed[ch] + feedRead, hop, inBuff[ch] + ringWrite);
+    std::copy_n (tagDataFeed + feedRead, hop, tagDataInput + ringWrite);
 
     const int oldest = (ringWrite + hop) & ringMask;
     for (int ch = 0; ch < numChannels; ++ch)
@@ -39,7 +36,9 @@ bool VarnelCore::peek() noexcept
         windowFromRing (inBuff[ch], oldest, analysisWindow, fhtBuff1[ch], N);
         windowFromRing (inBuff[ch], oldest, bassAnalysisWindow, bassBuff1[ch], twoN);
     }
-    for (int i = 0; i < N; ++i)
+    // Only the first two hops of tags (and the one after, for the resampler's last
+    // interpolation) are ever read.
+    for (int i = 0; i <= 2 * hop && i < N; ++i)
         frameTags[i] = tagDataInput[(oldest + i) & ringMask];
     updateFrameCredit();
     return true;

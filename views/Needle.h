@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The red bar over the waveform that marks the play position. The audio thread only stores a
+// pixel column here; the owner's timer turns it into bounds on the message thread.
+class Needle final : public juce::Component
+{
+public:
+    Needle();
+
+    void paint (juce::Graphics& g) override;
+
+    // Any thread.
+    void setPosition (int x);
+
+    // Message thread: shows the last stored column as a 2-pixel bar of the given height.
+    void place (int height);
+
+private:
+    int position = 0;
+    juce::CriticalSection lock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Needle)
+};

@@ -57,6 +57,10 @@ void VarnelCore::updateFrameCredit() noexcept
 {
     frameCredit = creditOfTags (0);
     nextFrameCredit = creditOfTags (hop);
+
+    steadyLiveFrame = true;
+    for (int i = 0; i <= hop; ++i)
+        steadyLiveFrame = steadyLiveFrame && frameTags[i].live != 0 && frameTags[i].pitch == frameTags[0].pitch;
 }
 
 int VarnelCore::estimateNeed() const noexcept
@@ -99,6 +103,20 @@ int VarnelCore::framesNeeded() const noexcept
 void VarnelCore::resampleOutput() noexcept
 {
     int frames = 0;
+    if (steadyLiveFrame)
+    {
+        // Interpolating equal pitches gives that pitch exactly: p + (p - p) * t == p.
+        const float step = frameTags[0].pitch;
+        while (outPos < hop && frames < maxFramesPerCycle())
+        {
+            const int i = (int) outPos;
+            resampleIndex[frames] = i;
+            resampleFraction[frames] = (float) (outPos - i);
+            ++frames;
+            outPos += step;
+        }
+        currentPitch = step;
+    }
     while (outPos < hop)
     {
         const int i = (int) outPos;

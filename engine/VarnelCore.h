@@ -103,6 +103,9 @@ public:
     // Speed over pitch summed over frameTags [0, hop) and [hop, 2 hop): the time-scale credit
     // of the next two hops, kept up to date whenever frameTags change.
     double frameCredit = 0, nextFrameCredit = 0;
+    // The first hop of frameTags (and the tag after it) all live and at one pitch: the resampler
+    // then steps by that pitch exactly and emits every position.
+    bool steadyLiveFrame = false;
 
     // ---- per-channel buffers
     float* inputFeed[maxChannels] {};

@@ -17,5 +17,5 @@ using SseLanes = ScalarLane;
 
 void varnel::fhtBaseline (float* x, const FhtTables& tables) noexcept
 {
-    transform<SseLanes, ScalarLane, ScalarLane> (x, tables);
+    transform<SseLanes, ScalarLane> (x, tables);
 }

@@ -52,8 +52,21 @@ inline void butterflyRun (float* q0, int k1, int from, int to, const float* tw, 
     }
 }
 
-// Butterflies go through the widest lanes first, then the narrower ones, then one at a time.
-template <typename Wide, typename Narrow, typename Scalar>
+// The butterflies of one block of a pass, through the widest lanes that fit the run: kx is a
+// power of two, so lanes covering i = 1 .. kx fit exactly. The lane at i = kx computes nothing
+// of use and writes only the four places of the kx butterfly, whose results are stored after it.
+template <typename Lanes, typename... Narrower>
+inline void butterflies (float* q0, int k1, int kx, const float* tw)
+{
+    if constexpr (sizeof... (Narrower) > 0)
+        if (kx < Lanes::width)
+            return butterflies<Narrower...> (q0, k1, kx, tw);
+    // One lane at a time needs no lane for i = kx.
+    butterflyRun<Lanes> (q0, k1, 1, Lanes::width == 1 ? kx : kx + 1, tw, kx);
+}
+
+// Lanes: the vector types from widest to narrowest, the last one a single lane.
+template <typename... Lanes>
 inline void transform (float* x, const FhtTables& t)
 {
     const int n = t.n;
@@ -105,9 +118,7 @@ inline void transform (float* x, const FhtTables& t)
     std::memcpy (x, y, sizeof (float) * static_cast<std::size_t> (n));
 
     // Radix-4 passes. Indices i and k1 - i of each quarter meet in one butterfly; the pairs are
-    // disjoint for 0 < i < kx, so runs of i go through the vector unit together. kx is a power
-    // of two, so lanes covering i = 1 .. kx fit exactly; the lane at i = kx computes nothing of
-    // use and writes only the four places of the kx butterfly, whose results are stored after it.
+    // disjoint for 0 < i < kx, so runs of i go through the vector unit together.
     const float* stageTwiddles = t.twiddles;
     for (int k1 = blockLength; k1 < n; k1 *= 4)
     {
@@ -122,12 +133,7 @@ inline void transform (float* x, const FhtTables& t)
             const float f0 = q0[0], f1 = q1[0], f2 = q2[0], f3 = q3[0];
             const float g0 = q0[kx], g1 = q1[kx], g2 = q2[kx], g3 = q3[kx];
 
-            if (kx >= Wide::width)
-                butterflyRun<Wide> (q0, k1, 1, kx + 1, stageTwiddles, kx);
-            else if (kx >= Narrow::width)
-                butterflyRun<Narrow> (q0, k1, 1, kx + 1, stageTwiddles, kx);
-            else
-                butterflyRun<Scalar> (q0, k1, 1, kx, stageTwiddles, kx);
+            butterflies<Lanes...> (q0, k1, kx, stageTwiddles);
 
             q0[0] = (f0 + f1) + (f2 + f3);
             q1[0] = (f0 - f1) + (f2 - f3);

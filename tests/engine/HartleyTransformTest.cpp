@@ -283,24 +283,29 @@ TEST (HartleyTransformConstruction, AllocationFailureGivesInvalidObject)
 }
 } // namespace
 
-// The processor decides which kernel runs; both must give the same bits, so that a file
-// rendered on one machine is the file rendered on another.
-TEST (HartleyTransformKernels, WideKernelMatchesBaselineBitForBit)
+// The processor decides which kernel runs; all must give the same bits, so that a file rendered
+// on one machine is the file rendered on another.
+TEST (HartleyTransformKernels, WideKernelsMatchTheBaselineBitForBit)
 {
-    if (! varnel::cpuHasAvx2())
-        GTEST_SKIP() << "no AVX2 on this processor";
+    struct Kernel { const char* name; bool available; void (*run) (float*, const FhtTables&) noexcept; };
+    const Kernel kernels[] { { "AVX2", varnel::cpuHasAvx2(), varnel::fhtAvx2 } };
 
     std::mt19937 random (7);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
-    for (int n = 8; n <= 8192; n *= 2)
+    for (const Kernel& kernel : kernels)
     {
-        const HartleyTransform transform (n);
-        std::vector<float> baseline ((size_t) n);
-        for (float& v : baseline)
-            v = value (random);
-        std::vector<float> wide = baseline;
-        varnel::fhtBaseline (baseline.data(), transform.getTables());
-        varnel::fhtAvx2 (wide.data(), transform.getTables());
-        EXPECT_EQ (baseline, wide) << "n = " << n;
+        if (! kernel.available)
+            continue;
+        for (int n = 4; n <= 8192; n *= 2)
+        {
+            const HartleyTransform transform (n);
+            std::vector<float> baseline ((size_t) n);
+            for (float& v : baseline)
+                v = value (random);
+            std::vector<float> wide = baseline;
+            varnel::fhtBaseline (baseline.data(), transform.getTables());
+            kernel.run (wide.data(), transform.getTables());
+            EXPECT_EQ (baseline, wide) << kernel.name << ", n = " << n;
+        }
     }
 }

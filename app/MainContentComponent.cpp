@@ -1,11 +1,253 @@
 #include "MainContentComponent.h"
 
-MainContentComponent::MainContentComponent()
+namespace
 {
-    setSize (1000, 512);
+const juce::Colour darkgoldenrod { 0xffb8860b };
+const juce::Colour goldenrod { 0xffdaa520 };
+const juce::Colour labelBlue { 0xff64c8e0 };
+
+// Set on the look and feel, so they hold for every child without a colour of its own.
+const std::pair<int, juce::uint32> lookAndFeelColours[] {
+    { juce::TextButton::buttonColourId, 0xff2f4f4f },
+    { juce::TextButton::buttonOnColourId, 0xff87cefa },
+    { juce::TextButton::textColourOffId, 0xffd3d3d3 },
+    { juce::TextButton::textColourOnId, 0xff000000 },
+    { juce::Slider::thumbColourId, 0xff87cefa },
+    { juce::Slider::trackColourId, 0xff202028 },
+    { juce::Slider::backgroundColourId, 0xff202028 },
+    { juce::Slider::rotarySliderOutlineColourId, 0xff000000 },
+    { juce::Slider::textBoxOutlineColourId, 0xff555555 },
+    { juce::ResizableWindow::backgroundColourId, 0xff555555 },
+    { juce::TooltipWindow::backgroundColourId, 0xff008b8b },
+    { juce::ProgressBar::foregroundColourId, 0xffffffff },
+    { juce::AlertWindow::backgroundColourId, 0xff00008b },
+};
+
+void setUpSemitoneSlider (juce::Slider& slider, juce::Slider::Listener& listener)
+{
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
+    slider.setSliderSnapsToMousePosition (true);
+    slider.addListener (&listener);
+    slider.setRange (-24.0, 24.0, 0.0);
+    slider.setValue (0.0, juce::sendNotificationAsync);
+}
+} // namespace
+
+juce::File MainContentComponent::defaultStorageFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Fennick")
+        .getChildFile ("Varnel");
 }
 
-void MainContentComponent::paint (juce::Graphics& g)
+MainContentComponent::MainContentComponent (const juce::File& folder)
+    : storageFolder (folder)
 {
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    toFront (true);
+    setAlwaysOnTop (true);
+    setSize (1000, 512);
+
+    const auto deviceState = juce::parseXML (storageFolder.getChildFile ("VarnelSettings.xml"));
+    setAudioChannels (0, 2, deviceState.get());
+
+    for (auto [id, colour] : lookAndFeelColours)
+        lookAndFeel.setColour (id, juce::Colour (colour));
+
+    for (auto* button : { &loopButton, &naturaliseButton, &freezeButton })
+        button->setClickingTogglesState (true);
+
+    for (auto [label, text] : { std::pair { &pitchLabel, "pitch" }, std::pair { &formantLabel, "formant" },
+                                std::pair { &speedLabel, "speed" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        label->setColour (juce::Label::textColourId, labelBlue);
+        label->setJustificationType (juce::Justification::centredRight);
+    }
+
+    // Nothing to play or write until a file is loaded.
+    for (auto* button : { &playButton, &pauseButton, &saveButton, &streamButton })
+        button->setEnabled (false);
+
+    mixSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    mixSlider.setRange (0.0, 1.0, 0.0);
+    mixSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 16);
+    mixSlider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::cyan);
+    mixSlider.setSliderSnapsToMousePosition (false);
+
+    playButton.setClickingTogglesState (true);
+    playButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkgreen);
+    playButton.setColour (juce::TextButton::textColourOnId, juce::Colours::lightgrey);
+    playButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkred);
+    pauseButton.setClickingTogglesState (true);
+    pauseButton.setColour (juce::TextButton::buttonOnColourId, darkgoldenrod);
+
+    for (auto [button, key] : { std::pair { &openButton, juce::KeyPress ('o') },
+                                std::pair { &playButton, juce::KeyPress (juce::KeyPress::spaceKey) },
+                                std::pair { &pauseButton, juce::KeyPress ('p') },
+                                std::pair { &settingsButton, juce::KeyPress ('a') },
+                                std::pair { &freezeButton, juce::KeyPress ('f') },
+                                std::pair { &naturaliseButton, juce::KeyPress ('n') },
+                                std::pair { &streamButton, juce::KeyPress ('s') },
+                                std::pair { &resetButton, juce::KeyPress ('r') },
+                                std::pair { &loopButton, juce::KeyPress ('l') } })
+        button->addShortcut (key);
+
+    for (auto* button : listenedButtons())
+        button->addListener (this);
+    mixSlider.addListener (this);
+
+    setUpSemitoneSlider (pitchSlider, *this);
+    setUpSemitoneSlider (formantSlider, *this);
+    speedSlider.setTextValueSuffix ("%");
+    setUpSemitoneSlider (speedSlider, *this);
+    speedSlider.setColour (juce::Slider::thumbColourId, juce::Colours::lightsteelblue);
+
+    // Turning loop on runs its handler, so the feeder starts looping.
+    freezeButton.setToggleState (false, juce::sendNotificationSync);
+    loopButton.setToggleState (true, juce::sendNotificationSync);
+    naturaliseButton.setToggleState (false, juce::sendNotificationSync);
+
+    for (auto* button : { &aButton, &bButton })
+    {
+        button->setClickingTogglesState (true);
+        button->setRadioGroupId (11);
+    }
+    aButton.setToggleState (true, juce::dontSendNotification);
+
+    selectedConfig = aButton.getToggleState() ? 0 : 1;
+    configs = {};
+    pitchSlider.labelSet = 1;
+    formantSlider.labelSet = 1;
+    speedSlider.labelSet = 0;
+
+    for (auto [button, width] : { std::pair { &openButton, 60 }, std::pair { &playButton, 88 },
+                                  std::pair { &pauseButton, 40 }, std::pair { &settingsButton, 80 },
+                                  std::pair { &loopButton, 60 }, std::pair { &naturaliseButton, 100 },
+                                  std::pair { &freezeButton, 60 }, std::pair { &resetButton, 60 } })
+        button->setSize (width, 24);
+
+    for (auto* button : { &openButton, &playButton, &pauseButton, &settingsButton, &loopButton,
+                          &naturaliseButton, &freezeButton, &resetButton })
+        addTransportButton (*button);
+
+    for (juce::Component* child : std::initializer_list<juce::Component*> { &speedLabel, &formantLabel, &pitchLabel,
+                                                                           &pitchSlider, &formantSlider, &speedSlider,
+                                                                           &naturaliseButton, &saveButton, &streamButton,
+                                                                           &waveform })
+        addAndMakeVisible (child);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
+    addAndMakeVisible (mixSlider);
+    addAndMakeVisible (aButton);
+    addAndMakeVisible (bButton);
+
+    buttonBox.flexDirection = juce::FlexBox::Direction::row;
+    buttonBox.flexWrap = juce::FlexBox::Wrap::wrap;
+    buttonBox.alignContent = juce::FlexBox::AlignContent::stretch;
+    buttonBox.alignItems = juce::FlexBox::AlignItems::stretch;
+    buttonBox.justifyContent = juce::FlexBox::JustifyContent::flexStart;
+
+    for (auto [client, tip] : {
+             std::pair<juce::SettableTooltipClient*, const char*> { &openButton, "Open an audio file [O]" },
+             { &playButton, "Play toggle [SPACE]" },
+             { &pauseButton, "Pause playback [P]" },
+             { &settingsButton, "Audio settings window [A]" },
+             { &loopButton, "Loop the sample [L]" },
+             { &naturaliseButton, "Slide the formants to counter the pitch to help naturalise speech more closely. [N]" },
+             { &freezeButton, "Freeze the playback and loop the moment in time [F]" },
+             { &resetButton, "Reset all [R]" },
+             { &streamButton, "Stream the real-time output as a WAV [S]" },
+             { &saveButton, "Save the current output as a WAV file" },
+             { &aButton, "Select 'A' configuration" },
+             { &bButton, "Select 'B' configuration" },
+             { &mixSlider, "Mix A to B amount" },
+             { &pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping" },
+             { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
+             { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping" } })
+        client->setTooltip (tip);
+
+    feeder.addChangeListener (this);
+    formatManager.registerBasicFormats();
+
+    startTimer (300);
+    loadPreferences();
+
+    setLookAndFeel (&lookAndFeel);
+    resized();
+}
+
+MainContentComponent::~MainContentComponent()
+{
+    shutdownAudio();
+    setLookAndFeel (nullptr);
+
+    // A file being streamed is finished, not discarded.
+    closeWriter();
+
+    for (auto* button : listenedButtons())
+        button->removeListener (this);
+    for (auto* slider : listenedSliders())
+        slider->removeListener (this);
+
+    tooltipWindow = nullptr;
+    closeAuxWindows();
+    stopTimer();
+
+    savePreferences();
+}
+
+std::array<juce::Button*, 12> MainContentComponent::listenedButtons()
+{
+    return { &openButton, &playButton, &settingsButton, &loopButton, &naturaliseButton, &streamButton,
+             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton };
+}
+
+std::array<juce::Slider*, 4> MainContentComponent::listenedSliders()
+{
+    return { &mixSlider, &pitchSlider, &formantSlider, &speedSlider };
+}
+
+void MainContentComponent::addTransportButton (juce::Button& button)
+{
+    buttonBox.items.add (juce::FlexItem ((float) button.getWidth(), (float) button.getHeight(), button).withMargin (5.0f));
+    addAndMakeVisible (button);
+}
+
+void MainContentComponent::closeAuxWindows()
+{
+    for (auto& window : auxWindows)
+        delete window.getComponent();
+
+    auxWindows.clear();
+    settingsButton.setEnabled (true);
+}
+
+void MainContentComponent::buttonClicked (juce::Button* button)
+{
+    // Toggle buttons have already flipped when this runs.
+    if (button == &openButton)
+        showOpenDialog();
+    else if (button == &playButton)
+        playClicked();
+    else if (button == &pauseButton)
+        feeder.pauseEnabled = pauseButton.getToggleState();
+    else if (button == &freezeButton)
+        feeder.freezeEnabled = freezeButton.getToggleState();
+    else if (button == &loopButton)
+        feeder.loopEnabled = loopButton.getToggleState();
+    else if (button == &naturaliseButton)
+        naturaliseClicked();
+    else if (button == &resetButton)
+        resetClicked();
+    else if (button == &aButton || button == &bButton)
+        configSelected();
+}
+
+void MainContentComponent::timerCallback()
+{
+    if (! pauseButton.getToggleState())
+        return;
+
+    // The pressed pause button blinks.
+    ++pauseBlinkCount;
+    pauseButton.setColour (juce::TextButton::buttonOnColourId, (pauseBlinkCount % 2) != 0 ? darkgoldenrod : goldenrod);
 }

@@ -1,14 +1,150 @@
 #pragma once
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "RotSlider.h"
+#include "SnapSlider.h"
+#include "TimeSlider.h"
+#include "VarnelLookAndFeel.h"
+#include "WaveToVarnel.h"
+#include "Waveform.h"
 
-// The hub of the window: owns the controls, the player and the views. [message thread]
-class MainContentComponent final : public juce::Component
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+// The whole content of the main window: owns the controls, the feeder with its two engines, the
+// waveform view and the preferences; it is the audio source of the device, the listener of every
+// control and the target of dropped files.
+//
+// Threads: everything runs on the message thread except getNextAudioBlock (audio thread) and
+// prepareToPlay / releaseResources (the thread that starts or stops the device, under the audio
+// callback lock). Members say where they are shared.
+class MainContentComponent final : public juce::AudioAppComponent,
+                                   public juce::ChangeListener,
+                                   public juce::Button::Listener,
+                                   public juce::Slider::Listener,
+                                   public juce::FileDragAndDropTarget,
+                                   public juce::Timer
 {
 public:
-    MainContentComponent();
+    // The device state and the preferences live in storageFolder.
+    explicit MainContentComponent (const juce::File& storageFolder = defaultStorageFolder());
+    ~MainContentComponent() override;
 
+    // The user's application-data folder / "Fennick" / "Varnel".
+    static juce::File defaultStorageFolder();
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void timerCallback() override;
+
+    // Deletes the auxiliary windows that are still open and enables the settings button.
+    void closeAuxWindows();
+
+    // Decodes the file into the feeder at the device rate and shows it. A file that cannot be
+    // read, or that the feeder refuses, leaves the previous sample in place, stopped.
+    bool loadFile (const juce::File& file);
 
 private:
+    friend struct MainContentInspector; // tests reach the controls and the state behind them
+
+    struct Config
+    {
+        double pitch = 0.0;   // semitones
+        double formant = 0.0; // semitones
+    };
+
+    // A mouse position on the waveform: its column and the sample frame under it.
+    struct WaveformHit
+    {
+        int x;
+        juce::int64 frame;
+    };
+
+    void addTransportButton (juce::Button& button);
+    std::array<juce::Button*, 12> listenedButtons();
+    std::array<juce::Slider*, 4> listenedSliders();
+
+    void playClicked();
+    void setStreamIndicator (int mode);
+    void closeWriter(); // caller holds writerLock, or no audio block can run
+
+    void showOpenDialog();
+    void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
+    void openFile (const juce::File& file);
+    juce::File dialogFolder (const juce::String& key) const;
+
+    void naturaliseClicked();
+    void configSelected();
+    void resetClicked();
+
+    std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
+    void seek (WaveformHit hit); // caller holds the audio callback lock
+
+    void loadPreferences();
+    void savePreferences();
+
+    // ---- message thread
+    const juce::File storageFolder;
+
+    juce::TextButton openButton { "open" }, playButton { "play" }, pauseButton { "||" },
+        settingsButton { "settings" }, streamButton { "stream output" }, loopButton { "loop" },
+        naturaliseButton { "naturalise formants" }, freezeButton { "freeze" }, resetButton { "reset" },
+        aButton { "A" }, bButton { "B" }, saveButton { "save output" };
+    juce::RotSlider mixSlider;
+    juce::SnapSlider pitchSlider, formantSlider;
+    juce::TimeSlider speedSlider;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::AudioFormatManager formatManager;
+
+    // ---- message thread; the audio thread renders from it (see WaveToVarnel)
+    WaveToVarnel feeder;
+
+    // ---- written by prepareToPlay, read by the message thread
+    std::atomic<double> deviceSampleRate { 0.0 };
+
+    // ---- message thread
+    juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;
+    juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists
+    juce::PropertySet preferences { false };        // key names are case-sensitive
+    juce::String currentFileName;
+
+    // ---- message thread; the audio thread only moves its needle
+    Waveform waveform;
+
+    // ---- message thread
+    juce::File currentFile;
+    VarnelLookAndFeel lookAndFeel;
+    juce::Label pitchLabel, speedLabel, formantLabel;
+
+    // ---- set by the message thread while a save runs; the audio thread then leaves the device alone
+    std::atomic<bool> savingInProgress { false };
+
+    // ---- guarded by writerLock: the audio thread writes every block to it
+    std::unique_ptr<juce::AudioFormatWriter> recordWriter;
+
+    // ---- message thread
+    std::unique_ptr<juce::FileChooser> openChooser;
+    juce::FlexBox buttonBox;
+    int pauseBlinkCount = 0;
+    std::array<Config, 2> configs; // index 0 = A, 1 = B
+    int selectedConfig = 0;
+
+    // ---- taken by both threads; after the audio callback lock where both are held
+    juce::CriticalSection writerLock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

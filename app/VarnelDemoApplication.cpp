@@ -1,6 +1,8 @@
 #include "VarnelDemoApplication.h"
 #include "MainContentComponent.h"
 
+#include <VarnelResources.h>
+
 void VarnelDemoApplication::initialise (const juce::String&)
 {
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
@@ -22,6 +24,9 @@ VarnelDemoApplication::MainWindow::MainWindow (const juce::String& name)
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+
+    if (auto* peer = getPeer())
+        peer->setIcon (juce::ImageCache::getFromMemory (VarnelResources::VarnelIcon_png, VarnelResources::VarnelIcon_pngSize));
 }
 
 void VarnelDemoApplication::MainWindow::closeButtonPressed()

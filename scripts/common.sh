@@ -7,6 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libjack-jackd2-dev
                 libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev librubberband-dev libsoundtouch-dev)
 
+# The end-to-end test runs the application in a window under Xvfb, playing through JACK.
+TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox)
+
 install_missing_packages ()
 {
     local missing=()

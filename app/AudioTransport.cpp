@@ -1,0 +1,125 @@
+#include "MainContentComponent.h"
+
+namespace
+{
+const juce::Colour darkslategrey { 0xff2f4f4f };
+} // namespace
+
+void MainContentComponent::prepareToPlay (int, double sampleRate)
+{
+    if (sampleRate == deviceSampleRate.load())
+        return;
+
+    deviceSampleRate = sampleRate;
+
+    // The sample is kept at the device rate: a new rate needs it decoded again.
+    if (currentFile.existsAsFile())
+        loadFile (currentFile);
+}
+
+void MainContentComponent::releaseResources()
+{
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+
+    // The device has stopped calling: no block can be writing meanwhile.
+    closeWriter();
+}
+
+void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (savingInProgress.load())
+        return;
+
+    if (! feeder.isActive() || feeder.isPaused())
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    if (! feeder.hasEngines())
+        return;
+
+    feeder.renderBlock (info);
+    waveform.setPlayPosition (feeder.playPosition.load());
+
+    const juce::ScopedLock sl (writerLock);
+    if (recordWriter != nullptr)
+    {
+        recordWriter->writeFromAudioSampleBuffer (*info.buffer, 0, info.numSamples);
+        // Rewrites the header: the file on disk is complete after every block.
+        recordWriter->flush();
+    }
+}
+
+void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &feeder)
+        return;
+
+    // The feeder's state when the message arrives counts, not when it was sent.
+    if (! feeder.isActive() || feeder.isPaused())
+    {
+        {
+            const juce::ScopedLock sl (writerLock);
+            closeWriter();
+            setStreamIndicator (0);
+        }
+        playButton.setButtonText ("play");
+        playButton.setToggleState (false, juce::dontSendNotification);
+        pauseButton.setToggleState (false, juce::dontSendNotification);
+        settingsButton.setEnabled (true);
+    }
+    else
+    {
+        if (recordWriter != nullptr)
+            setStreamIndicator (2);
+
+        // The device is not reconfigured while anything plays.
+        closeAuxWindows();
+        playButton.setButtonText ("stop");
+        settingsButton.setEnabled (false);
+    }
+}
+
+void MainContentComponent::playClicked()
+{
+    const bool wasActive = feeder.isActive();
+    feeder.setTransportState (wasActive ? WaveToVarnel::stopRequest : WaveToVarnel::startRequest);
+
+    // Their handlers clear the feeder's flags.
+    freezeButton.setToggleState (false, juce::sendNotificationSync);
+    pauseButton.setToggleState (false, juce::sendNotificationSync);
+
+    if (! wasActive)
+        streamButton.setColour (juce::TextButton::buttonColourId, darkslategrey);
+}
+
+void MainContentComponent::setStreamIndicator (int mode)
+{
+    // 0 idle, 1 waiting for playback, 2 recording.
+    struct Indication
+    {
+        const char* text;
+        juce::uint32 colour;
+    };
+    static constexpr Indication indications[] { { "stream output", 0xff2f4f4f },
+                                                { "waiting play", 0xffb8860b },
+                                                { "RECORDING", 0xffff0000 } };
+
+    const auto& indication = indications[mode];
+    streamButton.setButtonText (indication.text);
+    streamButton.setColour (juce::TextButton::buttonColourId, juce::Colour (indication.colour));
+
+    if (mode == 0)
+        saveButton.setColour (juce::TextButton::buttonColourId, darkslategrey);
+}
+
+void MainContentComponent::closeWriter()
+{
+    // Flushing first leaves a complete WAV header behind.
+    if (recordWriter != nullptr)
+        recordWriter->flush();
+
+    recordWriter = nullptr;
+    recordStream = nullptr;
+}

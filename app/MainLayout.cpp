@@ -1,0 +1,50 @@
+#include "MainContentComponent.h"
+
+void MainContentComponent::resized()
+{
+    auto area = getLocalBounds();
+    auto bottom = area.removeFromBottom (260);
+    waveform.setBounds (area.reduced (4));
+
+    bottom.removeFromBottom (8);
+    bottom.removeFromTop (8);
+
+    const int labelX = getWidth() / 2 - 170;
+    for (auto [slider, label] : { std::pair<juce::Slider*, juce::Label*> { &pitchSlider, &pitchLabel },
+                                  { &formantSlider, &formantLabel },
+                                  { &speedSlider, &speedLabel } })
+    {
+        const auto row = bottom.removeFromTop (55);
+        slider->setBounds (row.reduced (0, 6));
+        label->setBounds (labelX, row.getY() + 14, 120, row.getHeight());
+    }
+
+    auto rest = bottom;
+    rest.removeFromLeft (4);
+    auto right = rest.removeFromRight (rest.getWidth() / 3);
+    buttonBox.performLayout (rest.removeFromBottom (48));
+
+    right.removeFromLeft (80); // kept clear
+    auto abColumn = right.removeFromLeft (30).reduced (0, 4);
+    mixSlider.setBounds (right.removeFromLeft (70).reduced (0, 4));
+    right.removeFromRight (16);
+
+    bButton.setBounds (abColumn.removeFromBottom (abColumn.getHeight() / 2));
+    aButton.setBounds (abColumn);
+
+    auto outputColumn = right.reduced (0, 4);
+    streamButton.setBounds (outputColumn.removeFromBottom (24));
+    saveButton.setBounds (outputColumn.removeFromBottom (32).reduced (0, 4));
+
+    // The peaks are reduced for one width: rebuild them for the new one.
+    if (feeder.sampleStore.getNumChannels() > 0)
+        waveform.setSample (feeder.sampleStore, currentFileName);
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    const float y0 = (float) juce::jmax (0, getHeight() - 200);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c465a), 0.0f, y0,
+                                             juce::Colour (0xff000010), 0.0f, y0 + 232.0f, false));
+    g.fillAll();
+}

@@ -1,0 +1,87 @@
+#include "MainContentComponent.h"
+
+// Presses and drags on the waveform edit the region markers while stopped and seek while playing.
+// The waveform forwards its events with positions relative to itself.
+
+std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWaveform (const juce::MouseEvent& e,
+                                                                                      bool clampToView) const
+{
+    const juce::int64 length = feeder.sampleStore.getNumSamples();
+    if (length == 0)
+        return {};
+
+    const auto view = waveform.getBounds();
+    const int px = (int) e.position.x;
+    const int py = (int) e.position.y;
+    if (px < view.getX() - 4 || py < view.getY() || px >= view.getRight() + 4 || py >= view.getBottom())
+        return {};
+
+    int x = px - (view.getX() - 4);
+    if (clampToView)
+        x = juce::jlimit (0, view.getWidth(), x);
+
+    const int width = view.getWidth();
+    return WaveformHit { x, width == 0 ? 0 : (juce::int64) ((double) length * x / width) };
+}
+
+void MainContentComponent::seek (WaveformHit hit)
+{
+    // Outside the marked region playback jumps to the region's start.
+    const bool outsideRegion = hit.x < waveform.startMarkerX || hit.x > waveform.endMarkerX;
+    if (waveform.endMarkerX > 0 && outsideRegion)
+        hit.frame = (juce::int64) ((double) feeder.sampleStore.getNumSamples() * waveform.startMarkerX / waveform.getWidth());
+
+    feeder.setStartOrPosition (hit.frame);
+}
+
+void MainContentComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const auto hit = hitOnWaveform (e, false);
+    if (! hit)
+        return;
+
+    const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+    if (feeder.isActive())
+    {
+        seek (*hit);
+        return;
+    }
+
+    if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
+        feeder.setRegionEnd (hit->frame);
+    else
+        feeder.setStartOrPosition (hit->frame);
+
+    waveform.setStartMarker (feeder.regionStart.load());
+    waveform.setEndMarker (feeder.regionEnd.load());
+    waveform.repaint();
+}
+
+void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto hit = hitOnWaveform (e, true);
+    if (! hit)
+        return;
+
+    {
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+        if (feeder.isActive())
+        {
+            seek (*hit);
+            return;
+        }
+    }
+
+    // Stopped: no block reads the region, and only this thread starts playback.
+    if (hit->frame < feeder.regionStart.load())
+    {
+        feeder.setStartOrPosition (hit->frame);
+        waveform.setStartMarker (hit->frame);
+    }
+    else
+    {
+        feeder.setRegionEnd (hit->frame);
+        waveform.setEndMarker (feeder.regionEnd.load());
+    }
+    waveform.repaint();
+}

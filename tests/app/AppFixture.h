@@ -1,0 +1,169 @@
+#pragma once
+#include "MainContentComponent.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Reaches the main component's controls and the state behind them.
+struct MainContentInspector
+{
+    explicit MainContentInspector (MainContentComponent& c)
+        : component (c), openButton (c.openButton), playButton (c.playButton), pauseButton (c.pauseButton),
+          settingsButton (c.settingsButton), streamButton (c.streamButton), loopButton (c.loopButton),
+          naturaliseButton (c.naturaliseButton), freezeButton (c.freezeButton), resetButton (c.resetButton),
+          aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), mixSlider (c.mixSlider),
+          pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
+          pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
+          feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
+          currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
+          auxWindows (c.auxWindows)
+    {
+    }
+
+    void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
+    std::pair<double, double> config (int index) const { return { configs[(size_t) index].pitch, configs[(size_t) index].formant }; }
+
+    MainContentComponent& component;
+    juce::TextButton &openButton, &playButton, &pauseButton, &settingsButton, &streamButton, &loopButton,
+        &naturaliseButton, &freezeButton, &resetButton, &aButton, &bButton, &saveButton;
+    juce::RotSlider& mixSlider;
+    juce::SnapSlider &pitchSlider, &formantSlider;
+    juce::TimeSlider& speedSlider;
+    juce::Label &pitchLabel, &speedLabel, &formantLabel;
+    WaveToVarnel& feeder;
+    Waveform& waveform;
+    juce::PropertySet& preferences;
+    juce::File& currentFile;
+    juce::String& currentFileName;
+    std::array<MainContentComponent::Config, 2>& configs;
+    int& selectedConfig;
+    juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
+};
+
+namespace app_test
+{
+constexpr double deviceRate = 48000.0;
+
+// Runs the message loop until the condition holds or two seconds have passed.
+inline bool pumpUntil (const std::function<bool()>& condition)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while (! condition() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return condition();
+}
+
+// Delivers the change messages sent so far.
+inline void pumpMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// Channel ch is a sine of 220 Hz * (ch + 1), so the channels differ.
+inline juce::AudioBuffer<float> tones (int channels, int frames, double rate = deviceRate)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.5f * (float) std::sin (6.283185307179586 * 220.0 * (ch + 1) * i / rate));
+    return audio;
+}
+
+inline void writeAudio (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                        double rate = deviceRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
+    ASSERT_NE (writer, nullptr) << file.getFullPathName();
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+// A main component in a scratch folder, with no audio device: the tests call the audio callbacks
+// themselves, as a device running at 48000 Hz would.
+class AppTest : public ::testing::Test
+{
+protected:
+    AppTest()
+    {
+        // The component asks for a device when it is built; it must not join a JACK server that
+        // a parallel end-to-end run (or the user) has started.
+        ::setenv ("JACK_DEFAULT_SERVER", "varnel-app-tests-no-server", 1);
+        folder.createDirectory();
+        build();
+    }
+
+    ~AppTest() override
+    {
+        destroy();
+        folder.deleteRecursively();
+    }
+
+    void build()
+    {
+        component = std::make_unique<MainContentComponent> (storage);
+        component->deviceManager.closeAudioDevice();
+        component->prepareToPlay (512, deviceRate);
+        ui = std::make_unique<MainContentInspector> (*component);
+    }
+
+    // Runs the destructor, which writes the preferences.
+    void destroy()
+    {
+        ui = nullptr;
+        component = nullptr;
+    }
+
+    // What a mouse click does to the button.
+    void click (juce::Button& button)
+    {
+        const bool flips = button.getClickingTogglesState() && (button.getRadioGroupId() == 0 || ! button.getToggleState());
+        if (flips)
+            button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
+        else
+            component->buttonClicked (&button);
+    }
+
+    // The user moving a slider.
+    static void move (juce::Slider& slider, double value) { slider.setValue (value, juce::sendNotificationSync); }
+
+    // One device block through the component's audio callback.
+    juce::AudioBuffer<float> renderBlock (int frames = 512)
+    {
+        // Filled, so that silence shows that the callback cleared it.
+        juce::AudioBuffer<float> block (2, frames);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, frames);
+        component->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        return block;
+    }
+
+    // 49600 frames: 50 per column of the 992-pixel waveform.
+    juce::File wavFile (const juce::String& name, int channels = 2, int frames = 49600, double rate = deviceRate)
+    {
+        return audioFile (name, tones (channels, frames, rate), rate);
+    }
+
+    juce::File audioFile (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = deviceRate)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        writeAudio (wav, file, audio, rate);
+        return file;
+    }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("varnel-app-test-" + juce::Uuid().toString());
+    const juce::File storage = folder.getChildFile ("Fennick").getChildFile ("Varnel");
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<MainContentComponent> component;
+    std::unique_ptr<MainContentInspector> ui;
+};
+} // namespace app_test

@@ -1,0 +1,253 @@
+#include "AppFixture.h"
+
+using namespace app_test;
+
+namespace
+{
+class AppControls : public AppTest
+{
+protected:
+    static bool isSilent (const juce::AudioBuffer<float>& block)
+    {
+        return block.getMagnitude (0, block.getNumSamples()) == 0.0f;
+    }
+
+    // The loudest sample of the next few blocks: the engines' first output comes after a delay.
+    float renderedLevel (int blocks = 16)
+    {
+        float level = 0.0f;
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto block = renderBlock();
+            level = std::max (level, block.getMagnitude (0, block.getNumSamples()));
+        }
+        return level;
+    }
+};
+} // namespace
+
+TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
+{
+    struct Row
+    {
+        juce::TextButton& button;
+        const char* text;
+        bool toggles;
+        std::optional<juce::KeyPress> key;
+        const char* tooltip;
+    };
+    for (const auto& row : std::initializer_list<Row> {
+             { ui->openButton, "open", false, juce::KeyPress ('o'), "Open an audio file [O]" },
+             { ui->playButton, "play", true, juce::KeyPress (juce::KeyPress::spaceKey), "Play toggle [SPACE]" },
+             { ui->pauseButton, "||", true, juce::KeyPress ('p'), "Pause playback [P]" },
+             { ui->settingsButton, "settings", false, juce::KeyPress ('a'), "Audio settings window [A]" },
+             { ui->loopButton, "loop", true, juce::KeyPress ('l'), "Loop the sample [L]" },
+             { ui->naturaliseButton, "naturalise formants", true, juce::KeyPress ('n'),
+               "Slide the formants to counter the pitch to help naturalise speech more closely. [N]" },
+             { ui->freezeButton, "freeze", true, juce::KeyPress ('f'), "Freeze the playback and loop the moment in time [F]" },
+             { ui->resetButton, "reset", false, juce::KeyPress ('r'), "Reset all [R]" },
+             { ui->streamButton, "stream output", false, juce::KeyPress ('s'), "Stream the real-time output as a WAV [S]" },
+             { ui->saveButton, "save output", false, std::nullopt, "Save the current output as a WAV file" },
+             { ui->aButton, "A", true, std::nullopt, "Select 'A' configuration" },
+             { ui->bButton, "B", true, std::nullopt, "Select 'B' configuration" } })
+    {
+        SCOPED_TRACE (row.text);
+        EXPECT_EQ (row.button.getButtonText(), row.text);
+        EXPECT_EQ (row.button.getClickingTogglesState(), row.toggles);
+        EXPECT_EQ (row.button.getTooltip(), row.tooltip);
+        if (row.key)
+        {
+            EXPECT_TRUE (row.button.isRegisteredForShortcut (*row.key));
+            EXPECT_FALSE (row.button.isRegisteredForShortcut (juce::KeyPress (row.key->getKeyCode(), juce::ModifierKeys::ctrlModifier, 0)))
+                << "keys work without modifiers only";
+        }
+    }
+
+    // "A" belongs to the settings button; the configuration buttons and save have no key.
+    for (int key : { 'a', 'b', 's' })
+        for (auto* button : { &ui->aButton, &ui->bButton, &ui->saveButton })
+            EXPECT_FALSE (button->isRegisteredForShortcut (juce::KeyPress (key))) << button->getButtonText();
+
+    EXPECT_EQ (ui->aButton.getRadioGroupId(), 11);
+    EXPECT_EQ (ui->bButton.getRadioGroupId(), 11);
+
+    for (auto [slider, tooltip] : { std::pair<juce::Slider*, const char*> { &ui->mixSlider, "Mix A to B amount" },
+                                    { &ui->pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping" },
+                                    { &ui->formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
+                                    { &ui->speedSlider, "Speed in percent of original. Use SHIFT to remove snapping" } })
+        EXPECT_EQ (slider->getTooltip(), tooltip);
+}
+
+TEST_F (AppControls, SlidersAndLabelsAreSetUpForTheirValues)
+{
+    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &ui->pitchSlider, &ui->formantSlider, &ui->speedSlider })
+    {
+        EXPECT_EQ (slider->getRange(), juce::Range<double> (-24.0, 24.0));
+        EXPECT_EQ (slider->getTextBoxWidth(), 64);
+        EXPECT_EQ (slider->getTextBoxHeight(), 16);
+        EXPECT_TRUE (slider->isTextBoxEditable());
+        EXPECT_EQ (slider->getValue(), 0.0);
+        EXPECT_TRUE (slider->getSliderSnapsToMousePosition());
+    }
+    EXPECT_EQ (ui->pitchSlider.labelSet, 1);
+    EXPECT_EQ (ui->formantSlider.labelSet, 1);
+    EXPECT_EQ (ui->speedSlider.labelSet, 0);
+    EXPECT_EQ (ui->speedSlider.getTextFromValue (0.0), "100.000%");
+
+    EXPECT_EQ (ui->mixSlider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (ui->mixSlider.getRange(), juce::Range<double> (0.0, 1.0));
+    EXPECT_EQ (ui->mixSlider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
+    EXPECT_EQ (ui->mixSlider.getTextBoxWidth(), 48);
+    EXPECT_TRUE (ui->mixSlider.isTextBoxEditable());
+    EXPECT_FALSE (ui->mixSlider.getSliderSnapsToMousePosition());
+
+    for (auto [label, text] : { std::pair<juce::Label*, const char*> { &ui->pitchLabel, "pitch" },
+                                { &ui->formantLabel, "formant" },
+                                { &ui->speedLabel, "speed" } })
+    {
+        EXPECT_EQ (label->getText(), text);
+        EXPECT_EQ (label->getJustificationType(), juce::Justification::centredRight);
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xff64c8e0));
+    }
+}
+
+TEST_F (AppControls, ColoursComeFromTheLookAndFeelUnlessAControlHasItsOwn)
+{
+    struct Row
+    {
+        juce::Component& component;
+        int id;
+        juce::uint32 colour;
+    };
+    auto& main = *component;
+    for (const auto& [control, id, colour] : std::initializer_list<Row> {
+             { ui->openButton, juce::TextButton::buttonColourId, 0xff2f4f4f },
+             { ui->openButton, juce::TextButton::buttonOnColourId, 0xff87cefa },
+             { ui->openButton, juce::TextButton::textColourOffId, 0xffd3d3d3 },
+             { ui->openButton, juce::TextButton::textColourOnId, 0xff000000 },
+             { ui->playButton, juce::TextButton::buttonColourId, 0xff006400 },
+             { ui->playButton, juce::TextButton::textColourOnId, 0xffd3d3d3 },
+             { ui->playButton, juce::TextButton::buttonOnColourId, 0xff8b0000 },
+             { ui->pauseButton, juce::TextButton::buttonOnColourId, 0xffb8860b },
+             { ui->pitchSlider, juce::Slider::thumbColourId, 0xff87cefa },
+             { ui->speedSlider, juce::Slider::thumbColourId, 0xffb0c4de },
+             { ui->formantSlider, juce::Slider::trackColourId, 0xff202028 },
+             { ui->formantSlider, juce::Slider::backgroundColourId, 0xff202028 },
+             { ui->mixSlider, juce::Slider::rotarySliderFillColourId, 0xff00ffff },
+             { ui->mixSlider, juce::Slider::rotarySliderOutlineColourId, 0xff000000 },
+             { ui->mixSlider, juce::Slider::textBoxOutlineColourId, 0xff555555 },
+             { main, juce::ResizableWindow::backgroundColourId, 0xff555555 },
+             { main, juce::TooltipWindow::backgroundColourId, 0xff008b8b },
+             { main, juce::ProgressBar::foregroundColourId, 0xffffffff },
+             { main, juce::AlertWindow::backgroundColourId, 0xff00008b } })
+        EXPECT_EQ (control.findColour (id), juce::Colour (colour)) << control.getName() << " colour 0x" << juce::String::toHexString (id);
+}
+
+TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
+{
+    for (auto* button : { &ui->playButton, &ui->pauseButton, &ui->streamButton, &ui->saveButton })
+        EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
+    for (auto* button : { &ui->openButton, &ui->settingsButton, &ui->resetButton, &ui->loopButton })
+        EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
+
+    EXPECT_TRUE (ui->loopButton.getToggleState());
+    EXPECT_TRUE (ui->feeder.loopEnabled.load()) << "the loop button's handler ran";
+    EXPECT_FALSE (ui->freezeButton.getToggleState());
+    EXPECT_FALSE (ui->naturaliseButton.getToggleState());
+    EXPECT_TRUE (ui->aButton.getToggleState());
+    EXPECT_FALSE (ui->bButton.getToggleState());
+    EXPECT_EQ (ui->selectedConfig, 0);
+}
+
+TEST_F (AppControls, LoopFreezeAndPauseSetTheFeedersFlags)
+{
+    for (auto [button, flag] : { std::pair { &ui->loopButton, &ui->feeder.loopEnabled },
+                                 std::pair { &ui->freezeButton, &ui->feeder.freezeEnabled },
+                                 std::pair { &ui->pauseButton, &ui->feeder.pauseEnabled } })
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            click (*button);
+            EXPECT_EQ (flag->load(), button->getToggleState()) << button->getButtonText();
+        }
+    }
+}
+
+TEST_F (AppControls, PlayWithoutASampleStaysStoppedAndSilent)
+{
+    click (ui->playButton);
+    pumpMessages();
+
+    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_EQ (ui->playButton.getButtonText(), "play");
+    EXPECT_FALSE (ui->playButton.getToggleState());
+    EXPECT_TRUE (isSilent (renderBlock()));
+}
+
+TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
+{
+    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
+    click (ui->loopButton); // off: the stop request plays out
+    click (ui->freezeButton);
+    click (ui->pauseButton);
+    ui->streamButton.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
+    juce::Component::SafePointer<juce::Component> settingsWindow (new juce::Component());
+    ui->auxWindows.add (settingsWindow);
+
+    click (ui->playButton);
+    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->freezeButton.getToggleState());
+    EXPECT_FALSE (ui->pauseButton.getToggleState());
+    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+    EXPECT_FALSE (ui->feeder.pauseEnabled.load());
+    EXPECT_EQ (ui->streamButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2f4f4f));
+
+    pumpMessages();
+    EXPECT_EQ (ui->playButton.getButtonText(), "stop");
+    EXPECT_FALSE (ui->settingsButton.isEnabled());
+    EXPECT_EQ (settingsWindow.getComponent(), nullptr) << "playback closes the settings window";
+    EXPECT_GT (renderedLevel(), 0.1f);
+
+    // A stop lets the engines' remaining output play out.
+    click (ui->playButton);
+    EXPECT_EQ (ui->feeder.state.load(), WaveToVarnel::stopping);
+    pumpMessages();
+    EXPECT_EQ (ui->playButton.getButtonText(), "stop");
+
+    for (int block = 0; block < 100 && ui->feeder.isActive(); ++block)
+        renderBlock();
+    ASSERT_FALSE (ui->feeder.isActive());
+    pumpMessages();
+    EXPECT_EQ (ui->playButton.getButtonText(), "play");
+    EXPECT_FALSE (ui->playButton.getToggleState());
+    EXPECT_TRUE (ui->settingsButton.isEnabled());
+    EXPECT_TRUE (isSilent (renderBlock()));
+}
+
+TEST_F (AppControls, PauseSilencesAtOnceAndResumesWhereItStood)
+{
+    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
+    click (ui->playButton);
+    ASSERT_GT (renderedLevel(), 0.1f);
+    const auto position = ui->feeder.playPosition.load();
+
+    click (ui->pauseButton);
+    EXPECT_TRUE (isSilent (renderBlock()));
+    EXPECT_TRUE (isSilent (renderBlock()));
+    EXPECT_EQ (ui->feeder.playPosition.load(), position);
+    EXPECT_TRUE (ui->feeder.isActive());
+
+    click (ui->pauseButton);
+    EXPECT_GT (renderedLevel (1), 0.1f);
+    EXPECT_GT (ui->feeder.playPosition.load(), position);
+}
+
+TEST_F (AppControls, PressedPauseButtonBlinksBetweenGoldenrodAndDarkgoldenrod)
+{
+    auto pauseColour = [this] { return ui->pauseButton.findColour (juce::TextButton::buttonOnColourId); };
+    click (ui->pauseButton);
+
+    EXPECT_TRUE (pumpUntil ([&] { return pauseColour() == juce::Colour (0xffdaa520); }));
+    EXPECT_TRUE (pumpUntil ([&] { return pauseColour() == juce::Colour (0xffb8860b); }));
+    EXPECT_TRUE (pumpUntil ([&] { return pauseColour() == juce::Colour (0xffdaa520); }));
+}

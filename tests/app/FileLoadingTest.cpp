@@ -1,0 +1,142 @@
+#include "AppFixture.h"
+
+using namespace app_test;
+
+namespace
+{
+class AppLoading : public AppTest
+{
+protected:
+    void startPlaying()
+    {
+        click (ui->playButton);
+        pumpMessages();
+        ASSERT_TRUE (ui->feeder.isActive());
+        ASSERT_EQ (ui->playButton.getButtonText(), "stop");
+    }
+
+    void expectLoaded (const juce::String& name, int channels, juce::int64 frames)
+    {
+        EXPECT_EQ (ui->currentFileName, name);
+        EXPECT_EQ (ui->feeder.sampleStore.getNumChannels(), channels);
+        EXPECT_EQ (ui->feeder.sampleStore.getNumSamples(), frames);
+    }
+};
+} // namespace
+
+TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnds)
+{
+    click (ui->loopButton); // off: the feeder takes the button's state
+    const auto file = wavFile ("take.wav", 2, 44100, 44100.0);
+
+    ASSERT_TRUE (component->loadFile (file));
+
+    expectLoaded ("take.wav", 2, 48000);
+    EXPECT_EQ (ui->feeder.regionStart.load(), 0);
+    EXPECT_EQ (ui->feeder.regionEnd.load(), 48000);
+    EXPECT_EQ (ui->waveform.startMarkerX, 0);
+    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+    EXPECT_FALSE (ui->feeder.loopEnabled.load());
+    for (auto* button : { &ui->playButton, &ui->pauseButton, &ui->streamButton, &ui->saveButton })
+        EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
+
+    // A second load stops playback and freeze, and shows the new sample whole.
+    startPlaying();
+    click (ui->freezeButton);
+    ASSERT_TRUE (component->loadFile (wavFile ("mono.wav", 1, 24000)));
+    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->freezeButton.getToggleState());
+    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+    EXPECT_EQ (ui->playButton.getButtonText(), "play");
+    EXPECT_FALSE (ui->playButton.getToggleState());
+    expectLoaded ("mono.wav", 1, 24000);
+    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+}
+
+TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
+{
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio at all");
+    const auto nineChannels = wavFile ("nine.wav", 9, 4800); // more than the engines serve
+
+    for (const auto& bad : { text, nineChannels })
+    {
+        SCOPED_TRACE (bad.getFileName());
+        ASSERT_TRUE (component->loadFile (wavFile ("good.wav", 2, 9600)));
+        startPlaying();
+
+        EXPECT_FALSE (component->loadFile (bad));
+
+        EXPECT_FALSE (ui->feeder.isActive());
+        expectLoaded ("good.wav", 2, 9600);
+        EXPECT_EQ (ui->waveform.endMarkerX, 992);
+        pumpMessages();
+        EXPECT_EQ (ui->playButton.getButtonText(), "play");
+        EXPECT_TRUE (ui->playButton.isEnabled()) << "the previous sample can still be played";
+    }
+}
+
+TEST_F (AppLoading, ACancelledDialogChangesNothing)
+{
+    const auto file = wavFile ("tone.wav");
+    ui->fileChosen (file);
+    startPlaying();
+    const auto open = ui->preferences.getValue ("open"), save = ui->preferences.getValue ("save");
+
+    ui->fileChosen (juce::File());
+
+    EXPECT_EQ (ui->currentFile, file);
+    EXPECT_TRUE (ui->feeder.isActive()) << "playback goes on";
+    EXPECT_EQ (ui->preferences.getValue ("open"), open);
+    EXPECT_EQ (ui->preferences.getValue ("save"), save);
+    expectLoaded ("tone.wav", 2, 49600);
+}
+
+TEST_F (AppLoading, DropsTakeTheFirstFileInAnyReadableFormat)
+{
+    const auto first = wavFile ("first.wav", 2, 4800), second = wavFile ("second.wav", 1, 9600);
+    const auto text = folder.getChildFile ("readme.txt");
+    text.replaceWithText ("hello");
+    const auto flac = folder.getChildFile ("take.flac");
+    juce::FlacAudioFormat flacFormat;
+    writeAudio (flacFormat, flac, tones (1, 7200));
+
+    struct Case
+    {
+        juce::StringArray files;
+        bool interested;
+    };
+    for (const auto& [files, interested] : { Case { { text.getFullPathName() }, false },
+                                             Case { { text.getFullPathName(), first.getFullPathName() }, false },
+                                             Case { { flac.getFullPathName() }, true },
+                                             Case { { first.getFullPathName(), text.getFullPathName() }, true } })
+        EXPECT_EQ (component->isInterestedInFileDrag (files), interested) << files.joinIntoString (" ");
+
+    component->filesDropped ({ first.getFullPathName(), second.getFullPathName(), text.getFullPathName() }, 0, 0);
+    expectLoaded ("first.wav", 2, 4800);
+    EXPECT_EQ (ui->currentFile, first);
+
+    component->filesDropped ({ text.getFullPathName() }, 0, 0);
+    expectLoaded ("first.wav", 2, 4800);
+    EXPECT_EQ (ui->currentFile, first) << "a refused drop is ignored";
+
+    component->filesDropped ({ flac.getFullPathName() }, 0, 0);
+    expectLoaded ("take.flac", 1, 7200);
+    EXPECT_EQ (ui->currentFile, flac);
+}
+
+TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
+{
+    component->filesDropped ({ wavFile ("tone.wav").getFullPathName() }, 0, 0);
+    ui->feeder.setRegionEnd (1000);
+
+    component->prepareToPlay (512, deviceRate);
+    EXPECT_EQ (ui->feeder.regionEnd.load(), 1000) << "the same rate reloads nothing";
+
+    startPlaying();
+    component->prepareToPlay (512, 44100.0);
+    const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the feeder's arithmetic
+    EXPECT_FALSE (ui->feeder.isActive());
+    expectLoaded ("tone.wav", 2, resampled);
+    EXPECT_EQ (ui->feeder.regionEnd.load(), resampled) << "the region is the whole sample again";
+}

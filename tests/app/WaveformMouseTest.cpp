@@ -1,0 +1,131 @@
+#include "AppFixture.h"
+#include "FeederFixture.h"
+
+using namespace app_test;
+
+namespace
+{
+// 49600 frames over the 992-pixel waveform: column x is frame 50 x.
+constexpr juce::int64 length = 49600;
+
+class AppMouse : public AppTest
+{
+protected:
+    enum class Action { press, drag };
+
+    // The waveform forwards the event, positioned relative to itself, to the main component.
+    void mouse (Action action, float x, float y = 100.0f, juce::ModifierKeys mods = {})
+    {
+        auto& view = ui->waveform;
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 0.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &view, &view, juce::Time(), { x, y }, juce::Time(), 1,
+                                      action == Action::drag);
+        if (action == Action::press)
+            view.mouseDown (event);
+        else
+            view.mouseDrag (event);
+    }
+
+    juce::int64 readPosition() { return WaveToVarnelInspector::readPosition (ui->feeder, 0); }
+
+    void loadAndMarkRegion()
+    {
+        ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
+        ASSERT_EQ (ui->feeder.sampleStore.getNumSamples(), length);
+        mouse (Action::press, 248.0f);
+        mouse (Action::press, 744.0f, 100.0f, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_EQ (ui->feeder.regionStart.load(), 12400);
+        ASSERT_EQ (ui->feeder.regionEnd.load(), 37200);
+    }
+
+    static constexpr auto right = juce::ModifierKeys::rightButtonModifier;
+    static constexpr auto ctrl = juce::ModifierKeys::ctrlModifier;
+};
+} // namespace
+
+TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
+{
+    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
+
+    struct Step
+    {
+        const char* what;
+        Action action;
+        float x;
+        int mods;
+        juce::int64 start, end;
+    };
+    // Each step starts from the region the one before left.
+    for (const auto& step : std::initializer_list<Step> {
+             { "left click sets the start", Action::press, 248.0f, 0, 12400, length },
+             { "right click sets the end", Action::press, 744.0f, right, 12400, 37200 },
+             { "CTRL click sets the end", Action::press, 600.0f, ctrl, 12400, 30000 },
+             { "a start past the end takes the end along", Action::press, 700.0f, 0, 35000, 35001 },
+             { "drag left of the start moves the start", Action::drag, 100.0f, 0, 5000, 35001 },
+             { "drag right of the start moves the end", Action::drag, 900.0f, 0, 5000, 45000 },
+             { "drag past the right edge ends the region at the end", Action::drag, 995.0f, 0, 5000, length },
+             { "drag to the left edge starts the region at the start", Action::drag, 0.0f, 0, 0, length } })
+    {
+        SCOPED_TRACE (step.what);
+        mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
+        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->waveform.startMarkerX, (int) (step.start / 50));
+        EXPECT_EQ (ui->waveform.endMarkerX, (int) (step.end / 50));
+    }
+    EXPECT_FALSE (ui->feeder.isActive());
+}
+
+TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStart)
+{
+    loadAndMarkRegion();
+    click (ui->playButton);
+    ASSERT_TRUE (ui->feeder.isActive());
+
+    struct Step
+    {
+        const char* what;
+        Action action;
+        float x;
+        int mods;
+        juce::int64 position;
+    };
+    for (const auto& step : std::initializer_list<Step> {
+             { "click inside", Action::press, 500.0f, 0, 25000 },
+             { "click right of the region", Action::press, 900.0f, 0, 12400 },
+             { "drag inside", Action::drag, 600.0f, 0, 30000 },
+             { "click left of the region", Action::press, 100.0f, 0, 12400 },
+             { "right click inside seeks too", Action::press, 700.0f, right, 35000 } })
+    {
+        SCOPED_TRACE (step.what);
+        mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        EXPECT_EQ (readPosition(), step.position);
+        EXPECT_EQ (WaveToVarnelInspector::readPosition (ui->feeder, 1), step.position) << "both engines";
+        EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "the region stays";
+        EXPECT_EQ (ui->feeder.regionEnd.load(), 37200);
+    }
+}
+
+TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
+{
+    // No sample: nothing to mark.
+    mouse (Action::press, 500.0f);
+    mouse (Action::drag, 500.0f);
+    EXPECT_EQ (ui->feeder.regionEnd.load(), 0);
+
+    loadAndMarkRegion();
+    for (float y : { 0.0f, 3.9f, 248.0f })
+    {
+        mouse (Action::press, 500.0f, y);
+        mouse (Action::drag, 900.0f, y);
+        EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "row " << y;
+        EXPECT_EQ (ui->feeder.regionEnd.load(), 37200) << "row " << y;
+    }
+    mouse (Action::press, 500.0f, 4.0f);
+    EXPECT_EQ (ui->feeder.regionStart.load(), 25000) << "row 4 counts";
+
+    click (ui->playButton);
+    const auto position = readPosition();
+    mouse (Action::press, 600.0f, 2.0f);
+    EXPECT_EQ (readPosition(), position) << "no seek from the top rows";
+}

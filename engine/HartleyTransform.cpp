@@ -3,6 +3,7 @@
 #include "EngineMemory.h"
 
 #include <cmath>
+#include <emmintrin.h>
 #include <cstddef>
 #include <utility>
 
@@ -131,9 +132,19 @@ void HartleyTransform::reversePairHalf (float* x) const noexcept
     if (n < 8)
         return;
 
-    // Element n/2 + 1 + m trades places with n - 1 - m, so that H[n-k] lands at k + n/2.
+    // Element n/2 + 1 + m trades places with n - 1 - m, so that H[n-k] lands at k + n/2. Four
+    // from each end at a time, reversed in the register, then one by one in the middle.
     float* lo = x + n / 2 + 1;
     float* hi = x + n - 1;
+    while (hi - lo >= 7)
+    {
+        const __m128 front = _mm_loadu_ps (lo);
+        const __m128 back = _mm_loadu_ps (hi - 3);
+        _mm_storeu_ps (lo, _mm_shuffle_ps (back, back, _MM_SHUFFLE (0, 1, 2, 3)));
+        _mm_storeu_ps (hi - 3, _mm_shuffle_ps (front, front, _MM_SHUFFLE (0, 1, 2, 3)));
+        lo += 4;
+        hi -= 4;
+    }
     while (lo < hi)
         std::swap (*lo++, *hi--);
 }

@@ -1,5 +1,8 @@
 #include "VarnelCore.h"
 
+#include <algorithm>
+#include <cstddef>
+
 void VarnelCore::writeInput (const float* src, int frames, int direction) noexcept
 {
     pendingInput += frames;
@@ -7,13 +10,22 @@ void VarnelCore::writeInput (const float* src, int frames, int direction) noexce
 
     if (direction == 0 || direction == 1)
     {
-        for (int i = 0; i < frames; ++i)
+        // Channel by channel, in at most two straight runs of the queue.
+        const std::ptrdiff_t stride = direction == 0 ? numChannels : -numChannels;
+        const float* const first = src + (direction == 0 ? 0 : (std::size_t) (frames - 1) * numChannels);
+        for (int done = 0; done < frames;)
         {
-            const float* frame = src + (std::size_t) (direction == 0 ? i : frames - 1 - i) * numChannels;
+            const int run = std::min (frames - done, queueSize - feedWrite);
             for (int ch = 0; ch < numChannels; ++ch)
-                inputFeed[ch][feedWrite] = frame[ch];
-            tagDataFeed[feedWrite] = tag;
-            feedWrite = (feedWrite + 1) & queueMask;
+            {
+                const float* in = first + done * stride + ch;
+                float* const out = inputFeed[ch] + feedWrite;
+                for (int i = 0; i < run; ++i)
+                    out[i] = in[i * stride];
+            }
+            std::fill_n (tagDataFeed + feedWrite, run, tag);
+            feedWrite = (feedWrite + run) & queueMask;
+            done += run;
         }
         return;
     }
@@ -37,11 +49,18 @@ void VarnelCore::writeInput (const float* src, int frames, int direction) noexce
 
 void VarnelCore::readOutput (float* dest, int frames) noexcept
 {
-    for (int i = 0; i < frames; ++i)
+    for (int done = 0; done < frames;)
     {
+        const int run = std::min (frames - done, queueSize - outputRead);
         for (int ch = 0; ch < numChannels; ++ch)
-            *dest++ = outputFeed[ch][outputRead];
-        outputRead = (outputRead + 1) & queueMask;
+        {
+            const float* const in = outputFeed[ch] + outputRead;
+            float* const out = dest + (std::size_t) done * numChannels + ch;
+            for (int i = 0; i < run; ++i)
+                out[(std::size_t) i * numChannels] = in[i];
+        }
+        outputRead = (outputRead + run) & queueMask;
+        done += run;
     }
     outputAvailable -= frames;
 }

@@ -6,14 +6,14 @@
 VarnelCore::Band VarnelCore::mainBand() noexcept
 {
     return { mainTransform, fhtBuff1, halfN, fhtBuff1, halfN, halfN, fhtMagn, fhtMagnForm,
-             fhtEnvTemp, fhtEnergyBank, fhtLocks, 0, fhtFreq, fhtInputPhase, fhtOutputPhase,
+             fhtEnvTemp, fhtEnergyBank, fhtLocks, onsetThreshold, fhtFreq, fhtInputPhase, fhtOutputPhase,
              fhtBuff2, mainBandWeight, false };
 }
 
 VarnelCore::Band VarnelCore::bassBand() noexcept
 {
     return { bassTransform, bassBuff1, N, bassBuff2, bassBins, bassBins, bassMagn, bassMagnForm,
-             bassEnvTemp, bassEnergyBank, bassLocks, 1, bassFreq, bassInputPhase, bassOutputPhase,
+             bassEnvTemp, bassEnergyBank, bassLocks, bassOnsetThreshold, bassFreq, bassInputPhase, bassOutputPhase,
              bassBuff3, crossover, true };
 }
 
@@ -61,11 +61,28 @@ void VarnelCore::analyseBand (const Band& band) noexcept
         current.store (previous + k);
     }
 
+    // Counters restart at an onset or in silence, else count up to 255: sixteen at a time.
     std::uint8_t* const locks = band.locks;
-    for (int k = 0; k < bins; ++k)
+    const float* const threshold = band.threshold;
+    const __m128 silence = _mm_set1_ps (1e-8f);
+    int k = 0;
+    for (; k + 16 <= bins; k += 16)
+    {
+        __m128i restart[4];
+        for (int q = 0; q < 4; ++q)
+        {
+            const __m128 ratio = _mm_loadu_ps (energy + k + 4 * q);
+            restart[q] = _mm_castps_si128 (_mm_or_ps (_mm_cmplt_ps (ratio, silence),
+                                                      _mm_cmpgt_ps (ratio, _mm_loadu_ps (threshold + k + 4 * q))));
+        }
+        const __m128i restartBytes = _mm_packs_epi16 (_mm_packs_epi32 (restart[0], restart[1]), _mm_packs_epi32 (restart[2], restart[3]));
+        const __m128i counted = _mm_adds_epu8 (_mm_loadu_si128 ((const __m128i*) (locks + k)), _mm_set1_epi8 (1));
+        _mm_storeu_si128 ((__m128i*) (locks + k), _mm_andnot_si128 (restartBytes, counted));
+    }
+    for (; k < bins; ++k)
     {
         const float ratio = energy[k];
-        const bool restart = ratio < 1e-8f || ratio > onsetThreshold[k >> band.thresholdShift];
+        const bool restart = ratio < 1e-8f || ratio > threshold[k];
         locks[k] = restart ? 0 : (std::uint8_t) (locks[k] + (locks[k] < 255 ? 1 : 0));
     }
 }

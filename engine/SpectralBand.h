@@ -16,7 +16,7 @@ struct VarnelCore::Band
     float* energy;              // summed over channels, then the frame-to-frame ratio
     float* previousEnergy;
     std::uint8_t* locks;        // stability counters
-    int thresholdShift;         // index into onsetThreshold: k >> thresholdShift
+    const float* threshold;     // largest energy ratio that counts as steady, per bin
     float* const* advance;      // phase advance per bin
     float* const* inputPhase;   // previous analysis phasor
     float* const* outputPhase;  // running synthesis phasor

@@ -172,11 +172,13 @@ bool VarnelCore::allocateBuffers() noexcept
     resampleIndex = static_cast<int*> (allocate ("resampleIndex", sizeof (int) * (std::size_t) maxFramesPerCycle()));
     resampleFraction = allocateFloats ("resampleFraction", maxFramesPerCycle());
     onsetThreshold = allocateFloats ("onsetThreshold", halfN);
+    bassOnsetThreshold = allocateFloats ("bassOnsetThreshold", B);
     envelopeCoeff = allocateFloats ("envelopeCoeff", halfN);
 
     return tagDataFeed && tagDataInput && frameTags && fhtEnvTemp && fhtEnergyBank && fhtLocks
         && bassEnvTemp && bassEnergyBank && bassLocks && analysisWindow && synthesisWindow
         && bassAnalysisWindow && bassOutputWindow && crossover && mainBandWeight && onsetThreshold
+        && bassOnsetThreshold
         && envelopeCoeff && resampleIndex && resampleFraction;
 }
 
@@ -234,6 +236,8 @@ void VarnelCore::buildTables() noexcept
         else
             onsetThreshold[i] = b;
     }
+    for (int k = 0; k < B; ++k)
+        bassOnsetThreshold[k] = onsetThreshold[k / 2];
 
     // Match the bass path's overall gain to the main path's under the common output scale.
     double mainSum = 0, bassSum = 0;

@@ -152,6 +152,7 @@ public:
     int* resampleIndex = nullptr;
     float* resampleFraction = nullptr;
     float* onsetThreshold = nullptr;
+    float* bassOnsetThreshold = nullptr; // onsetThreshold[k / 2] per bass bin, for contiguous loads
     float* envelopeCoeff = nullptr;
 
     HartleyTransform* mainTransform = nullptr;

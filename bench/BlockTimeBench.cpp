@@ -3,11 +3,10 @@
 // median, 99th and 99.9th percentile and the longest block time, and the 99.9th percentile as
 // a share of the block period (11.6 ms). Times are the thread's CPU time, so that a shared,
 // busy machine taking the core away does not count as work.
-#include "BenchSignal.h"
+#include "BenchMaterial.h"
 #include "WaveToVarnel.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -23,28 +22,11 @@ double threadMicroseconds()
     return (double) now.tv_sec * 1e6 + (double) now.tv_nsec * 1e-3;
 }
 
-std::unique_ptr<juce::AudioFormatReader> materialReader (juce::MemoryBlock& file)
-{
-    const auto& source = varnelbench::testSignal();
-    juce::AudioBuffer<float> audio (varnelbench::numChannels, varnelbench::sourceFrames);
-    for (int ch = 0; ch < varnelbench::numChannels; ++ch)
-        for (int i = 0; i < varnelbench::sourceFrames; ++i)
-            audio.setSample (ch, i, source[(size_t) (i * varnelbench::numChannels + ch)]);
-
-    juce::WavAudioFormat wav;
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (file, false),
-                                                                              varnelbench::sampleRate, (unsigned) varnelbench::numChannels, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-    return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::MemoryInputStream (file, false), true));
-}
-
 void BM_RenderBlockPercentiles (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::MemoryBlock file;
-    const auto reader = materialReader (file);
+    const auto reader = varnelbench::materialReader (file, varnelbench::sourceFrames / varnelbench::sampleRate);
     WaveToVarnel feeder;
     if (! feeder.loadSample (*reader, varnelbench::sampleRate))
     {

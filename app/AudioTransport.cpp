@@ -19,9 +19,13 @@ void MainContentComponent::prepareToPlay (int, double sampleRate)
 
 void MainContentComponent::releaseResources()
 {
+    // A running save owns the feeder and the writer until it ends, and then closes the writer.
+    if (savingInProgress.load())
+        return;
+
     feeder.setTransportState (WaveToVarnel::stopNowRequest);
 
-    // The device has stopped calling: no block can be writing meanwhile.
+    const juce::ScopedLock sl (writerLock);
     closeWriter();
 }
 
@@ -59,11 +63,12 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
     // The feeder's state when the message arrives counts, not when it was sent.
     if (! feeder.isActive() || feeder.isPaused())
     {
-        {
-            const juce::ScopedLock sl (writerLock);
-            closeWriter();
+        // The save job may still be writing: it closes the writer once it has ended.
+        if (! savingInProgress.load())
+            stopRecording();
+        else
             setStreamIndicator (0);
-        }
+
         playButton.setButtonText ("play");
         playButton.setToggleState (false, juce::dontSendNotification);
         pauseButton.setToggleState (false, juce::dontSendNotification);

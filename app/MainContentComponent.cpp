@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "DeviceWindow.h"
 
 namespace
 {
@@ -172,6 +173,8 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     loadPreferences();
 
     setLookAndFeel (&lookAndFeel);
+    // A window of its own: it does not inherit the look from this component.
+    saveTask.getAlertWindow()->setLookAndFeel (&lookAndFeel);
     resized();
 }
 
@@ -221,6 +224,21 @@ void MainContentComponent::closeAuxWindows()
     settingsButton.setEnabled (true);
 }
 
+void MainContentComponent::showAudioSettings()
+{
+    closeAuxWindows();
+
+    auto* window = new DeviceWindow ("Audio settings", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons,
+                                     deviceManager, storageFolder.getChildFile ("VarnelSettings.xml"));
+    auxWindows.add (window);
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        window->setBounds (DeviceWindow::placementIn (display->userArea));
+
+    window->setUsingNativeTitleBar (true);
+    window->setVisible (true);
+}
+
 void MainContentComponent::buttonClicked (juce::Button* button)
 {
     // Toggle buttons have already flipped when this runs.
@@ -240,6 +258,12 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         resetClicked();
     else if (button == &aButton || button == &bButton)
         configSelected();
+    else if (button == &settingsButton)
+        showAudioSettings();
+    else if (button == &streamButton)
+        streamClicked();
+    else if (button == &saveButton)
+        saveClicked();
 }
 
 void MainContentComponent::timerCallback()

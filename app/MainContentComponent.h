@@ -1,4 +1,5 @@
 #pragma once
+#include "MyTask.h"
 #include "RotSlider.h"
 #include "SnapSlider.h"
 #include "TimeSlider.h"
@@ -54,6 +55,9 @@ public:
     // Deletes the auxiliary windows that are still open and enables the settings button.
     void closeAuxWindows();
 
+    // Opens the "Audio settings" window, closing any other first.
+    void showAudioSettings();
+
     // Decodes the file into the feeder at the device rate and shows it. A file that cannot be
     // read, or that the feeder refuses, leaves the previous sample in place, stopped.
     bool loadFile (const juce::File& file);
@@ -81,6 +85,16 @@ private:
     void playClicked();
     void setStreamIndicator (int mode);
     void closeWriter(); // caller holds writerLock, or no audio block can run
+
+    // Live recording and the save job.
+    void streamClicked();
+    void saveClicked();
+    void stopRecording();
+    void stopTransport();
+    void runSaveJob();
+    juce::File chooseOutputFile(); // an empty file: the dialog was cancelled
+    bool openOutputWriter (const juce::File& file);
+    void reportUnwritable (const juce::File& file);
 
     void showOpenDialog();
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
@@ -128,9 +142,14 @@ private:
     // ---- message thread
     juce::File currentFile;
     VarnelLookAndFeel lookAndFeel;
+    juce::WavAudioFormat wavFormat;
+
+    // ---- message thread; its job renders from the feeder and writes recordWriter while it runs
+    MyTask saveTask;
     juce::Label pitchLabel, speedLabel, formantLabel;
 
-    // ---- set by the message thread while a save runs; the audio thread then leaves the device alone
+    // ---- set by the message thread while a save runs: the audio thread then leaves the device
+    // alone, and the writer stays open until the job has ended
     std::atomic<bool> savingInProgress { false };
 
     // ---- guarded by writerLock: the audio thread writes every block to it

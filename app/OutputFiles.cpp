@@ -1,0 +1,122 @@
+#include "MainContentComponent.h"
+
+// "stream output" records the blocks the device plays; "save output" renders the play region
+// faster than real time. Both write 16-bit WAV files at the device rate through recordWriter, so
+// at most one output file is open at a time.
+
+void MainContentComponent::streamClicked()
+{
+    if (feeder.sampleStore.getNumSamples() == 0)
+        return;
+
+    // The button closes an open recording without asking for a new file.
+    if (recordWriter != nullptr)
+    {
+        stopRecording();
+        return;
+    }
+
+    closeAuxWindows();
+    const auto file = chooseOutputFile();
+    if (file == juce::File() || ! openOutputWriter (file))
+        return;
+
+    setStreamIndicator (feeder.isActive() ? 2 : 1);
+    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
+}
+
+void MainContentComponent::saveClicked()
+{
+    // A save is not possible while a recording holds the writer.
+    if (feeder.sampleStore.getNumSamples() == 0 || recordWriter != nullptr)
+        return;
+
+    stopTransport();
+    closeAuxWindows();
+    const auto file = chooseOutputFile();
+    if (file == juce::File() || ! openOutputWriter (file))
+        return;
+
+    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
+    runSaveJob();
+}
+
+void MainContentComponent::stopRecording()
+{
+    const juce::ScopedLock sl (writerLock);
+    closeWriter();
+    setStreamIndicator (0);
+}
+
+void MainContentComponent::stopTransport()
+{
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    playButton.setButtonText ("play");
+    playButton.setToggleState (false, juce::dontSendNotification);
+    // The stop cleared the feeder's freeze; the button shows it.
+    freezeButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void MainContentComponent::runSaveJob()
+{
+    savingInProgress = true;
+    {
+        // Waits for a block that began before the flag was set; every later block sees the flag
+        // and leaves the feeder to the job. The device is not held up while the job runs.
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+    }
+
+    saveTask.writer = recordWriter.get();
+    saveTask.feeder = &feeder;
+    saveTask.runThread();
+
+    // runThread returns after the job's thread has ended, so its last write comes before this
+    // close; change messages handled meanwhile leave the writer open (see changeListenerCallback).
+    savingInProgress = false;
+    stopRecording();
+}
+
+juce::File MainContentComponent::chooseOutputFile()
+{
+    juce::FileChooser chooser ("Select a file to SAVE to...", dialogFolder ("save"), "*.wav", true);
+    if (! chooser.browseForFileToSave (false))
+        return {};
+
+    return chooser.getResult();
+}
+
+bool MainContentComponent::openOutputWriter (const juce::File& file)
+{
+    // An existing file is replaced without asking.
+    if (file.existsAsFile())
+        file.deleteFile();
+
+    std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream (32768));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
+        writer.reset (wavFormat.createWriterFor (stream.get(), deviceSampleRate.load(),
+                                                 (unsigned int) feeder.sampleStore.getNumChannels(), 16, {}, 0));
+
+    if (writer == nullptr)
+    {
+        reportUnwritable (file);
+        return false;
+    }
+
+    const juce::ScopedLock sl (writerLock);
+    recordStream = stream.release(); // the writer owns it now
+    recordWriter = std::move (writer);
+    return true;
+}
+
+void MainContentComponent::reportUnwritable (const juce::File& file)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Cannot write \"" + file.getFileName() + "\"")
+                                      .withMessage ("The file " + file.getFullPathName().quoted()
+                                                    + " cannot be written. Choose another folder or name.")
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}

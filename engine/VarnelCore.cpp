@@ -292,4 +292,7 @@ void VarnelCore::reset() noexcept
     analysisCredit = 0;
     currentPitch = pitch;
     warmUp = twoN;
+    // Renormalising at the same moments as a new engine makes a reset engine sound exactly like
+    // one: the same render gives the same file whatever played before.
+    renormCounter = 0;
 }

@@ -99,7 +99,7 @@ public:
     float currentPitch = 1.0f;
     float frameSpeed = 1.0f; // not touched by reset
     int warmUp = 0;
-    int renormCounter = 0;   // not touched by reset
+    int renormCounter = 0;
     // Speed over pitch summed over frameTags [0, hop) and [hop, 2 hop): the time-scale credit
     // of the next two hops, kept up to date whenever frameTags change.
     double frameCredit = 0, nextFrameCredit = 0;

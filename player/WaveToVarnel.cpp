@@ -113,7 +113,9 @@ void WaveToVarnel::setTransportState (int request)
                 state.store (stopped, std::memory_order_release);
                 break;
             }
-            reversed = speed_law::playbackSpeed (speedValue.load()).reversed;
+            // The engines reset with the settings they are about to play, not those of the last
+            // playback: the same settings then always render the same sound.
+            applyParameters();
             for (EngineFeed* feed : { &feedA, &feedB })
             {
                 feed->engine->reset();

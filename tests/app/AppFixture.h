@@ -22,7 +22,7 @@ struct MainContentInspector
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
           currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
-          auxWindows (c.auxWindows)
+          auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask)
     {
     }
 
@@ -44,6 +44,8 @@ struct MainContentInspector
     std::array<MainContentComponent::Config, 2>& configs;
     int& selectedConfig;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
+    std::unique_ptr<juce::AudioFormatWriter>& recordWriter;
+    MyTask& saveTask;
 };
 
 namespace app_test
@@ -96,14 +98,21 @@ protected:
         // a parallel end-to-end run (or the user) has started.
         ::setenv ("JACK_DEFAULT_SERVER", "varnel-app-tests-no-server", 1);
         folder.createDirectory();
+        installDialogStub();
         build();
     }
 
     ~AppTest() override
     {
         destroy();
+        ::setenv ("PATH", originalPath.toRawUTF8(), 1);
         folder.deleteRecursively();
     }
+
+    // The file dialogs run the first "zenity" on the PATH: this one answers with the file set
+    // here (an empty one cancels) and counts its calls.
+    void answerDialogsWith (const juce::File& file) { dialogAnswer.replaceWithText (file.getFullPathName()); }
+    int dialogCalls() const { return dialogLog.loadFileAsString().length(); }
 
     void build()
     {
@@ -111,6 +120,18 @@ protected:
         component->deviceManager.closeAudioDevice();
         component->prepareToPlay (512, deviceRate);
         ui = std::make_unique<MainContentInspector> (*component);
+    }
+
+    void installDialogStub()
+    {
+        const auto bin = folder.getChildFile ("bin");
+        bin.createDirectory();
+        const auto stub = bin.getChildFile ("zenity");
+        stub.replaceWithText ("#!/bin/sh\nprintf x >> '" + dialogLog.getFullPathName() + "'\n"
+                              "answer=$(cat '" + dialogAnswer.getFullPathName() + "' 2>/dev/null)\n"
+                              "[ -n \"$answer\" ] || exit 1\necho \"$answer\"\n", false, false, "\n");
+        stub.setExecutePermission (true);
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + originalPath).toRawUTF8(), 1);
     }
 
     // Runs the destructor, which writes the preferences.
@@ -128,6 +149,13 @@ protected:
             button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
         else
             component->buttonClicked (&button);
+    }
+
+    // A file chosen in the open dialog, with its change messages delivered.
+    void load (const juce::File& file)
+    {
+        ui->fileChosen (file);
+        pumpMessages();
     }
 
     // The user moving a slider.
@@ -161,6 +189,9 @@ protected:
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                   .getChildFile ("varnel-app-test-" + juce::Uuid().toString());
     const juce::File storage = folder.getChildFile ("Fennick").getChildFile ("Varnel");
+    const juce::File dialogAnswer = folder.getChildFile ("dialog-answer");
+    const juce::File dialogLog = folder.getChildFile ("dialog-calls");
+    const juce::String originalPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     std::unique_ptr<MainContentComponent> component;

@@ -1,3 +1,4 @@
+#include "SignalTools.h"
 #include "VarnelInspector.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,29 @@ TEST (VarnelCoreReset, ClearsAudioStateAndKeepsParameters)
     EXPECT_EQ (core.tagDataFeed[10].live, 0);
     EXPECT_FLOAT_EQ (core.tagDataFeed[10].pitch, 2.0f);
     EXPECT_FLOAT_EQ (core.tagDataFeed[10].speed, 0.5f);
+}
+
+// What an engine played before a reset must not change what it plays after: the same render
+// from the same settings gives the same file.
+TEST (VarnelCoreReset, AResetEngineRendersExactlyAsANewOne)
+{
+    const int rate = 44100;
+    const auto history = signal_tools::harmonicTone (180.0, rate, 3 * rate, 2);
+    const auto input = signal_tools::harmonicTone (330.0, rate, rate, 2);
+
+    ScopedVarnel used (rate, 2), fresh (rate, 2);
+    for (auto* varnel : { &used, &fresh })
+    {
+        (*varnel)->setPitchSemitones (3);
+        (*varnel)->setSpeedPercent (80);
+    }
+    signal_tools::runThrough (used.get(), history, 2);
+    // Both reset with the parameters in force, as the player does at every start.
+    used->reset();
+    fresh->reset();
+
+    EXPECT_EQ (signal_tools::runThrough (used.get(), input, 2).output,
+               signal_tools::runThrough (fresh.get(), input, 2).output);
 }
 
 TEST (VarnelCoreInput, DirectionCodesOnAFixture)

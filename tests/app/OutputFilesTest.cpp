@@ -1,0 +1,364 @@
+#include "AppFixture.h"
+#include "OfflineRender.h"
+
+using namespace app_test;
+
+namespace
+{
+const juce::Colour darkslategrey { 0xff2f4f4f };
+const juce::Colour darkgoldenrod { 0xffb8860b };
+const juce::Colour red { 0xffff0000 };
+
+// One 16-bit step, and a little more for the rounding of the two conversions.
+constexpr float sixteenBitTolerance = 2.0f / 32768.0f;
+
+struct WavContent
+{
+    double rate = 0.0;
+    int bits = 0;
+    juce::AudioBuffer<float> audio;
+};
+
+WavContent readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    WavContent content { reader->sampleRate, (int) reader->bitsPerSample,
+                         juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples) };
+    reader->read (&content.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return content;
+}
+
+// The largest difference between the file's frames and the blocks, channel by channel.
+float largestDifference (const juce::AudioBuffer<float>& file, const std::vector<juce::AudioBuffer<float>>& blocks)
+{
+    float largest = 0.0f;
+    int frame = 0;
+    for (const auto& block : blocks)
+    {
+        for (int ch = 0; ch < file.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (file.getSample (ch, frame + i) - block.getSample (ch, i)));
+        frame += block.getNumSamples();
+    }
+    return largest;
+}
+
+int totalFrames (const std::vector<juce::AudioBuffer<float>>& blocks)
+{
+    int frames = 0;
+    for (const auto& block : blocks)
+        frames += block.getNumSamples();
+    return frames;
+}
+
+class AppOutputFiles : public AppTest
+{
+protected:
+    ~AppOutputFiles() override { dismissMessages(); }
+
+    // Chooses `file` in the stream dialog.
+    void stream (const juce::File& file)
+    {
+        answerDialogsWith (file);
+        click (ui->streamButton);
+    }
+
+    void save (const juce::File& file)
+    {
+        answerDialogsWith (file);
+        click (ui->saveButton);
+        pumpMessages();
+    }
+
+    std::vector<juce::AudioBuffer<float>> renderBlocks (int count)
+    {
+        std::vector<juce::AudioBuffer<float>> blocks;
+        for (int i = 0; i < count; ++i)
+            blocks.push_back (renderBlock());
+        return blocks;
+    }
+
+    void expectIndication (const char* text, juce::Colour colour)
+    {
+        EXPECT_EQ (ui->streamButton.getButtonText(), text);
+        EXPECT_EQ (ui->streamButton.findColour (juce::TextButton::buttonColourId), colour) << text;
+    }
+
+    // The title of the message box on screen, if there is one.
+    static juce::String shownMessageTitle()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                return alert->getName();
+        return {};
+    }
+
+    static void dismissMessages()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        while (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)))
+        {
+            alert->exitModalState (0);
+            pumpMessages();
+        }
+    }
+
+    // What varnel-render's path gives for the app's current sample, region and settings.
+    juce::File referenceRender (const juce::File& source, const juce::String& name)
+    {
+        WaveToVarnel reference;
+        juce::WavAudioFormat wav;
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
+            EXPECT_TRUE (reference.loadSample (*reader, deviceRate));
+        }
+        auto& app = ui->feeder;
+        reference.setRegionEnd (app.regionEnd.load());
+        reference.setStartOrPosition (app.regionStart.load());
+        for (auto [to, from] : { std::pair { &reference.pitchA, &app.pitchA }, { &reference.pitchB, &app.pitchB },
+                                 { &reference.formantA, &app.formantA }, { &reference.formantB, &app.formantB },
+                                 { &reference.speedValue, &app.speedValue }, { &reference.mixAmount, &app.mixAmount } })
+            to->store (from->load());
+
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), deviceRate,
+                                 (unsigned) reference.sampleStore.getNumChannels(), 16, {}, 0));
+        EXPECT_TRUE (offline_render::renderRegion (reference, writer.get(), {}));
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (AppOutputFiles, StreamWaitsWhileStoppedThenRecordsEveryRenderedBlockFromThePlay)
+{
+    load (wavFile ("tone.wav"));
+    expectIndication ("stream output", darkslategrey);
+
+    const auto out = folder.getChildFile ("stream.wav");
+    stream (out);
+    expectIndication ("waiting play", darkgoldenrod);
+    ASSERT_NE (ui->recordWriter, nullptr);
+    EXPECT_EQ (ui->preferences.getValue ("save"), folder.getFullPathName());
+
+    renderBlocks (3); // stopped: nothing written
+    click (ui->playButton);
+    pumpMessages();
+    expectIndication ("RECORDING", red);
+
+    const auto blocks = renderBlocks (40);
+    const int calls = dialogCalls();
+    click (ui->streamButton);
+    EXPECT_EQ (dialogCalls(), calls) << "closing a recording opens no dialog";
+    EXPECT_EQ (ui->recordWriter, nullptr);
+    expectIndication ("stream output", darkslategrey);
+    EXPECT_EQ (ui->saveButton.findColour (juce::TextButton::buttonColourId), darkslategrey);
+    EXPECT_TRUE (ui->feeder.isActive()) << "the recording ends, not the playback";
+
+    const auto file = readWav (out);
+    EXPECT_EQ (file.rate, deviceRate);
+    EXPECT_EQ (file.bits, 16);
+    ASSERT_EQ (file.audio.getNumChannels(), 2);
+    ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
+    EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+    EXPECT_GT (file.audio.getMagnitude (0, file.audio.getNumSamples()), 0.1f);
+}
+
+TEST_F (AppOutputFiles, StreamWhilePlayingRecordsAtOnceAndAPauseLeavesNoGap)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->playButton);
+    pumpMessages();
+    renderBlocks (10);
+
+    const auto out = folder.getChildFile ("stream.wav");
+    out.replaceWithText ("an older file, replaced without asking");
+    stream (out);
+    expectIndication ("RECORDING", red);
+
+    auto blocks = renderBlocks (12);
+    click (ui->pauseButton);
+    renderBlocks (20); // silence, not written
+    click (ui->pauseButton);
+    for (auto& block : renderBlocks (12))
+        blocks.push_back (std::move (block));
+    click (ui->streamButton);
+
+    const auto file = readWav (out);
+    ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
+    EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+}
+
+TEST_F (AppOutputFiles, ARecordingEndsWithTheRegionAndHoldsTheEnginesTail)
+{
+    const int sampleFrames = 9600;
+    load (wavFile ("short.wav", 2, sampleFrames));
+    click (ui->loopButton); // off
+    const auto out = folder.getChildFile ("stream.wav");
+    stream (out);
+    click (ui->playButton);
+    pumpMessages();
+
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
+        blocks.push_back (renderBlock());
+    ASSERT_FALSE (ui->feeder.isActive());
+    pumpMessages();
+
+    EXPECT_EQ (ui->recordWriter, nullptr);
+    expectIndication ("stream output", darkslategrey);
+    EXPECT_EQ (ui->playButton.getButtonText(), "play");
+
+    const auto file = readWav (out);
+    ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
+    EXPECT_GT (file.audio.getNumSamples(), sampleFrames) << "the engines' remaining output is in the file";
+    EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+}
+
+TEST_F (AppOutputFiles, AMonoSampleOnAStereoDeviceGivesAMonoFileOfTheLeftChannel)
+{
+    load (wavFile ("mono.wav", 1));
+    click (ui->playButton);
+    pumpMessages();
+    const auto out = folder.getChildFile ("mono-out.wav");
+    stream (out);
+    const auto blocks = renderBlocks (20);
+    click (ui->streamButton);
+
+    const auto file = readWav (out);
+    ASSERT_EQ (file.audio.getNumChannels(), 1);
+    ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
+    EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+}
+
+TEST_F (AppOutputFiles, ASaveDuringARecordingDoesNothing)
+{
+    load (wavFile ("tone.wav"));
+    stream (folder.getChildFile ("stream.wav"));
+    auto* writer = ui->recordWriter.get();
+    const int calls = dialogCalls();
+
+    save (folder.getChildFile ("saved.wav"));
+    EXPECT_EQ (dialogCalls(), calls);
+    EXPECT_EQ (ui->recordWriter.get(), writer);
+    expectIndication ("waiting play", darkgoldenrod);
+    EXPECT_FALSE (folder.getChildFile ("saved.wav").exists());
+}
+
+TEST_F (AppOutputFiles, ASaveDuringPlaybackStopsItFirstAndACancelLeavesItStopped)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->playButton);
+    click (ui->freezeButton);
+    pumpMessages();
+    renderBlocks (4);
+
+    save (juce::File()); // cancelled
+    EXPECT_EQ (dialogCalls(), 1);
+    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+    EXPECT_FALSE (ui->freezeButton.getToggleState());
+    EXPECT_EQ (ui->playButton.getButtonText(), "play");
+    EXPECT_FALSE (ui->playButton.getToggleState());
+    EXPECT_EQ (ui->recordWriter, nullptr);
+}
+
+// The saved file equals what varnel-render's path makes of the same region and settings, byte
+// for byte, whatever the transport flags were before the save.
+TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
+{
+    struct Case
+    {
+        const char* name;
+        bool loop, freeze, pause;
+        double speed; // raw speed control value; negative runs backwards
+    };
+    // A rising envelope, so that a backwards render shows in the levels.
+    auto audio = tones (2, 48000);
+    audio.applyGainRamp (0, audio.getNumSamples(), 0.05f, 1.0f);
+    const auto source = audioFile ("rising.wav", audio);
+
+    for (const auto& c : { Case { "loop on", true, false, false, 0.0 },
+                           Case { "freeze and pause on", false, true, true, 3.0 },
+                           Case { "backwards", true, false, false, -20.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        load (source);
+        ui->feeder.setRegionEnd (40000);
+        ui->feeder.setStartOrPosition (6000);
+        move (ui->pitchSlider, 3.0);
+        move (ui->speedSlider, c.speed);
+        if (ui->loopButton.getToggleState() != c.loop)
+            click (ui->loopButton);
+        click (ui->playButton);
+        pumpMessages();
+        if (c.freeze)
+            click (ui->freezeButton);
+        if (c.pause)
+            click (ui->pauseButton);
+        renderBlocks (4);
+
+        const auto out = folder.getChildFile (juce::String ("saved ") + c.name + ".wav");
+        save (out);
+
+        EXPECT_FALSE (ui->feeder.isActive());
+        EXPECT_EQ (ui->recordWriter, nullptr);
+        expectIndication ("stream output", darkslategrey);
+        EXPECT_EQ (ui->playButton.getButtonText(), "play");
+        EXPECT_EQ (ui->loopButton.getToggleState(), c.loop);
+        EXPECT_EQ (ui->feeder.loopEnabled.load(), c.loop) << "looping is as it was";
+        EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+        EXPECT_FALSE (ui->feeder.pauseEnabled.load());
+
+        EXPECT_TRUE (out.hasIdenticalContentTo (referenceRender (source, "reference.wav")));
+        const auto file = readWav (out);
+        EXPECT_EQ (file.rate, deviceRate);
+        ASSERT_EQ (file.audio.getNumChannels(), 2);
+        ASSERT_GT (file.audio.getNumSamples(), 20000);
+
+        const int half = file.audio.getNumSamples() / 2;
+        const bool fallsOff = file.audio.getRMSLevel (0, 0, half) > file.audio.getRMSLevel (0, half, half);
+        EXPECT_EQ (fallsOff, c.speed < 0.0) << "backwards, the rising region falls";
+    }
+}
+
+TEST_F (AppOutputFiles, AnUnwritableFileIsReportedAndNothingStarts)
+{
+    load (wavFile ("tone.wav"));
+    const auto unwritable = folder.getChildFile ("no such folder").getChildFile ("out.wav");
+
+    stream (unwritable);
+    EXPECT_EQ (ui->recordWriter, nullptr);
+    expectIndication ("stream output", darkslategrey);
+    EXPECT_TRUE (shownMessageTitle().contains ("out.wav")) << shownMessageTitle();
+    dismissMessages();
+
+    click (ui->playButton);
+    pumpMessages();
+    renderBlocks (4);
+    save (unwritable);
+    EXPECT_FALSE (ui->feeder.isActive()) << "stopped before the dialog";
+    EXPECT_TRUE (shownMessageTitle().contains ("out.wav")) << shownMessageTitle();
+    EXPECT_FALSE (unwritable.exists());
+
+    // With no writer held, the stream button asks for a file again.
+    dismissMessages();
+    const int calls = dialogCalls();
+    stream (folder.getChildFile ("good.wav"));
+    EXPECT_EQ (dialogCalls(), calls + 1);
+    expectIndication ("waiting play", darkgoldenrod);
+}
+
+TEST_F (AppOutputFiles, OutputButtonsDoNothingWithoutASample)
+{
+    for (auto* button : { &ui->streamButton, &ui->saveButton })
+        component->buttonClicked (button); // a click on the disabled button would not even get here
+    EXPECT_EQ (dialogCalls(), 0);
+    EXPECT_EQ (ui->recordWriter, nullptr);
+}

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The real application end to end: a window under Xvfb with a window manager, audio through
-# JACK's dummy backend, a stand-in file dialog. Opens a tone with O, plays it with the space bar,
-# captures what the application plays, pauses and resumes with P, quits and checks that the
-# preferences were written. Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK
+# JACK's dummy backend, a stand-in file dialog. Opens a tone with O, opens the audio settings
+# window with A, plays with the space bar (which closes that window: the device state it writes
+# is checked), captures what the application plays, pauses and resumes with P; streams the output of a noise into a
+# file and finds what JACK captured meanwhile in it; saves the output and compares the file with
+# varnel-render's; quits and checks that the preferences were written.
+# Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER
 set -euo pipefail
 
 APP="$1"
 CHECK="$2"
+RENDER="$3"
 WORK="$(mktemp -d)"
 PIDS=()
 
@@ -42,13 +46,17 @@ cat > "$SETTINGS/VarnelSettings.xml" <<XML
 <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"/>
 XML
 sox -n -r 48000 -c 2 -b 16 "$WORK/music/tone.wav" synth 20 sine 440 vol 0.5
+# Noise has no period: a stretch of it is found in a recording at one place only.
+sox -n -r 48000 -c 2 -b 16 "$WORK/music/noise.wav" synth 8 pinknoise vol 0.3
 
-# The file dialog runs zenity when it finds one: this one answers with the tone.
+# The file dialogs run zenity when they find one: this one answers with the file named last.
 cat > "$WORK/bin/zenity" <<SH
 #!/bin/sh
-echo "$WORK/music/tone.wav"
+cat "$WORK/answer"
 SH
 chmod +x "$WORK/bin/zenity"
+answer () { echo "$1" > "$WORK/answer"; }
+mkdir -p "$WORK/out"
 export PATH="$WORK/bin:$PATH"
 
 export JACK_NO_AUDIO_RESERVATION=1
@@ -90,9 +98,18 @@ expect () # expect NAME tone FREQ | silence
     "$CHECK" "$WORK/$name.wav" "$@" || fail "$name: expected $*"
 }
 
+answer "$WORK/music/tone.wav"
 press o
 sleep 1.5
+
+# The settings window closes when playback starts, and writes the device state as it goes.
+press a
+wait_for 50 xdotool search --onlyvisible --name '^Audio settings$' || fail "no audio settings window"
 press space
+settings_closed () { ! xdotool search --onlyvisible --name '^Audio settings$'; }
+wait_for 50 settings_closed || fail "the audio settings window did not close when playback started"
+grep -q 'deviceType="JACK"' "$SETTINGS/VarnelSettings.xml" && grep -q 'audioDeviceRate="48000' "$SETTINGS/VarnelSettings.xml" \
+    || fail "the device state was not written: $(cat "$SETTINGS/VarnelSettings.xml")"
 sleep 0.5
 capture playing 2
 expect playing tone 440
@@ -106,6 +123,41 @@ press p
 sleep 0.3
 capture resumed 1
 expect resumed tone 440
+
+# Stream output while playing: what JACK captured must be in the recording, sample for sample.
+answer "$WORK/music/noise.wav"
+press o
+sleep 1.5
+press space
+sleep 0.5
+answer "$WORK/out/streamed.wav"
+press s
+sleep 0.5
+capture captured 2
+press s
+sleep 0.5
+echo "streamed:"
+"$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" || fail "the recording does not hold what was played"
+press space
+sleep 1
+
+# Save output with pitch +12 (a click on the pitch slider's 12 mark; it snaps to whole
+# semitones): the file must be the one varnel-render makes with the same settings.
+xdotool mousemove --window "$WINDOW" 739 278 click 1
+answer "$WORK/out/saved.wav"
+xdotool mousemove --window "$WINDOW" 916 460 click 1
+saved_and_closed ()
+{
+    [ -f "$WORK/out/saved.wav" ] || return 1
+    xdotool search --onlyvisible --name '^Saving audio' > /dev/null 2>&1 && return 1
+    local size; size=$(stat -c %s "$WORK/out/saved.wav"); sleep 1
+    [ "$size" = "$(stat -c %s "$WORK/out/saved.wav")" ]
+}
+wait_for 300 saved_and_closed || fail "the save did not finish"
+"$RENDER" "$WORK/music/noise.wav" "$WORK/out/rendered.wav" --pitch 12 --rate 48000 > "$WORK/render.log" 2>&1 \
+    || fail "varnel-render failed"
+cmp "$WORK/out/saved.wav" "$WORK/out/rendered.wav" || fail "the saved file differs from varnel-render's"
+echo "saved: identical to varnel-render's file ($(stat -c %s "$WORK/out/saved.wav") bytes)"
 
 # Quitting through the window manager's close writes the preferences.
 press alt+F4

@@ -13,8 +13,8 @@ class Varnel;
 //
 // Threads: the message thread loads, edits the region and requests transport changes (holding
 // the audio callback lock where noted); the audio thread calls renderBlock; a save job calls
-// renderOfflineBlock while the message thread holds that lock. Fields written by one thread and
-// read by another without the lock are atomics.
+// renderOfflineBlock while the audio callback leaves the feeder alone. Fields written by one
+// thread and read by another without the lock are atomics.
 class WaveToVarnel final : public juce::ChangeBroadcaster
 {
 public:

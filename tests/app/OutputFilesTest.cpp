@@ -221,9 +221,9 @@ TEST_F (AppOutputFiles, ARecordingEndsWithTheRegionAndHoldsTheEnginesTail)
     EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
 }
 
-TEST_F (AppOutputFiles, AMonoSampleOnAStereoDeviceGivesAMonoFileOfTheLeftChannel)
+TEST_F (AppOutputFiles, AMonoSampleOnAStereoDeviceGivesAMonoFileOfTheLeftChannelAtTheDeviceRate)
 {
-    load (wavFile ("mono.wav", 1));
+    load (wavFile ("mono.wav", 1, 44100, 44100.0));
     click (ui->playButton);
     pumpMessages();
     const auto out = folder.getChildFile ("mono-out.wav");
@@ -232,9 +232,37 @@ TEST_F (AppOutputFiles, AMonoSampleOnAStereoDeviceGivesAMonoFileOfTheLeftChannel
     click (ui->streamButton);
 
     const auto file = readWav (out);
+    EXPECT_EQ (file.rate, deviceRate);
     ASSERT_EQ (file.audio.getNumChannels(), 1);
     ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
     EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+}
+
+TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->playButton);
+    pumpMessages();
+
+    const auto stopped = folder.getChildFile ("device-stop.wav");
+    stream (stopped);
+    const auto beforeStop = renderBlocks (8);
+    component->releaseResources();
+    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->feeder.isActive());
+    pumpMessages();
+    expectIndication ("stream output", darkslategrey);
+    EXPECT_EQ (readWav (stopped).audio.getNumSamples(), totalFrames (beforeStop));
+
+    click (ui->playButton);
+    pumpMessages();
+    const auto quit = folder.getChildFile ("quit.wav");
+    stream (quit);
+    const auto beforeQuit = renderBlocks (8);
+    destroy();
+    const auto file = readWav (quit);
+    ASSERT_EQ (file.audio.getNumSamples(), totalFrames (beforeQuit));
+    EXPECT_LE (largestDifference (file.audio, beforeQuit), sixteenBitTolerance);
 }
 
 TEST_F (AppOutputFiles, ASaveDuringARecordingDoesNothing)

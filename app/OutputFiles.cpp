@@ -111,12 +111,13 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
 
 void MainContentComponent::reportUnwritable (const juce::File& file)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Cannot write \"" + file.getFileName() + "\"")
-                                      .withMessage ("The file " + file.getFullPathName().quoted()
-                                                    + " cannot be written. Choose another folder or name.")
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    // Deleted by the modal manager when dismissed.
+    auto* alert = new juce::AlertWindow ("Cannot write " + file.getFileName().quoted(),
+                                         "The file " + file.getFullPathName().quoted()
+                                             + " cannot be written. Choose another folder or name.",
+                                         juce::MessageBoxIconType::WarningIcon, this);
+    // A window of its own: it does not inherit the look from this component.
+    alert->setLookAndFeel (&lookAndFeel);
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->enterModalState (true, nullptr, true);
 }

@@ -92,7 +92,8 @@ private:
     void stopRecording();
     void stopTransport();
     void runSaveJob();
-    juce::File chooseOutputFile(); // an empty file: the dialog was cancelled
+    // Asks for the output file and opens recordWriter on it; false when cancelled or unwritable.
+    bool openChosenOutputFile();
     bool openOutputWriter (const juce::File& file);
     void reportUnwritable (const juce::File& file);
 

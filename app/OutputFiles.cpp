@@ -16,13 +16,8 @@ void MainContentComponent::streamClicked()
         return;
     }
 
-    closeAuxWindows();
-    const auto file = chooseOutputFile();
-    if (file == juce::File() || ! openOutputWriter (file))
-        return;
-
-    setStreamIndicator (feeder.isActive() ? 2 : 1);
-    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
+    if (openChosenOutputFile())
+        setStreamIndicator (feeder.isActive() ? 2 : 1);
 }
 
 void MainContentComponent::saveClicked()
@@ -32,13 +27,8 @@ void MainContentComponent::saveClicked()
         return;
 
     stopTransport();
-    closeAuxWindows();
-    const auto file = chooseOutputFile();
-    if (file == juce::File() || ! openOutputWriter (file))
-        return;
-
-    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
-    runSaveJob();
+    if (openChosenOutputFile())
+        runSaveJob();
 }
 
 void MainContentComponent::stopRecording()
@@ -76,13 +66,20 @@ void MainContentComponent::runSaveJob()
     stopRecording();
 }
 
-juce::File MainContentComponent::chooseOutputFile()
+bool MainContentComponent::openChosenOutputFile()
 {
+    closeAuxWindows();
+
     juce::FileChooser chooser ("Select a file to SAVE to...", dialogFolder ("save"), "*.wav", true);
     if (! chooser.browseForFileToSave (false))
-        return {};
+        return false;
 
-    return chooser.getResult();
+    const auto file = chooser.getResult();
+    if (! openOutputWriter (file))
+        return false;
+
+    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
+    return true;
 }
 
 bool MainContentComponent::openOutputWriter (const juce::File& file)

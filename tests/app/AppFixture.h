@@ -1,5 +1,6 @@
 #pragma once
 #include "MainContentComponent.h"
+#include "XErrors.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,7 @@ protected:
         // The component asks for a device when it is built; it must not join a JACK server that
         // a parallel end-to-end run (or the user) has started.
         ::setenv ("JACK_DEFAULT_SERVER", "varnel-app-tests-no-server", 1);
+        ignoreXErrors();
         folder.createDirectory();
         installDialogStub();
         build();

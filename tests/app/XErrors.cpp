@@ -1,0 +1,13 @@
+#include "XErrors.h"
+
+#include <X11/Xlib.h>
+
+namespace app_test
+{
+void ignoreXErrors()
+{
+    // The framework does this itself only for a running application: another program's window
+    // can vanish between two of its X calls, and Xlib's own handler would end the process.
+    ::XSetErrorHandler ([] (::Display*, ::XErrorEvent*) { return 0; });
+}
+} // namespace app_test

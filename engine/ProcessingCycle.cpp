@@ -90,12 +90,16 @@ int VarnelCore::estimateNeed() const noexcept
         count += hop;
         credit = extra / hop + rest;
     } while (credit >= hop);
-    return count;
+    // Fast speeds at low pitches could ask for more than the queue holds; a full queue is
+    // always enough to run a cycle.
+    return std::min (count, queueSize);
 }
 
+// Never more than fits, so that writing what is asked for is always accepted and then
+// lets process() run.
 int VarnelCore::framesNeeded() const noexcept
 {
-    return estimateNeed();
+    return std::min (estimateNeed(), queueSize - pendingInput);
 }
 
 // Reads the stretched signal at a step of the pitch ratio, emitting only live frames. The read
@@ -159,15 +163,17 @@ int VarnelCore::process() noexcept
     varnel::enableFlushToZero();
     frameSpeed = frameTags[0].speed;
 
+    // A cycle runs only where its output fits in the output queue; the rest waits for a read.
     if (frozen)
     {
-        frozenCycle();
+        if (outputHasRoomForACycle())
+            frozenCycle();
         return outputAvailable;
     }
 
     int need = estimateNeed();
     bool stalled = false;
-    while (pendingInput >= need && pendingInput >= hop && ! stalled)
+    while (pendingInput >= need && pendingInput >= hop && ! stalled && outputHasRoomForACycle())
     {
         peek();
         analysisCredit += frameCredit;
@@ -228,12 +234,13 @@ int VarnelCore::flush() noexcept
     if (pendingInput < hop)
         appendSilence (hop - pendingInput);
 
-    // Push the remaining input through the ring and the overlap-add; the bound only guards
-    // against a loop that a consistent state never needs.
+    // Push the remaining input through the ring and the overlap-add, as far as the output queue
+    // has room (a later flush goes on from there) and the filler fits in the input queue; the
+    // round bound only guards against a loop that a consistent state never needs.
     const int initialPending = pendingInput;
-    for (int round = 0; round < 64; ++round)
+    for (int round = 0; round < 64 && outputHasRoomForACycle(); ++round)
     {
-        appendSilence (twoN);
+        appendSilence (std::min (twoN, queueSize - pendingInput));
         process();
         if (pendingInput <= initialPending)
             break;

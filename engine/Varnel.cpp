@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+static_assert (varnelQueueFrames == VarnelCore::queueSize, "the public queue bound is the core's queue");
+
 namespace
 {
 constexpr float semitoneToLog = 0.057762265f; // ln 2 / 12
@@ -74,6 +76,7 @@ const char* getVarnelErrorText (int code)
         case varnelNotInitialised:          message = "Not initialised."; break;
         case varnelValueOutOfRange:         message = "Value out of range."; break;
         case varnelTooManyFramesRequested:  message = "Too Many Frames Requested."; break;
+        case varnelNullInput:               message = "Null buffer pointer."; break;
         default: break;
     }
     std::strncpy (text, message, sizeof (text) - 1);
@@ -130,8 +133,12 @@ int Varnel::readOutput (float* dest, int frames)
 {
     if (core == nullptr)
         return varnelNotInitialised;
+    if (frames < 0)
+        return varnelValueOutOfRange;
     if (frames > core->outputAvailable)
         return varnelTooManyFramesRequested;
+    if (dest == nullptr && frames > 0)
+        return varnelNullInput;
     core->readOutput (dest, frames);
     return varnelOk;
 }
@@ -142,6 +149,10 @@ int Varnel::writeInput (const float* src, int frames, int direction)
         return varnelNotInitialised;
     if (src == nullptr)
         return varnelNullInput;
+    if (frames < 0 || direction < varnelForward || direction > varnelForwardToReversed)
+        return varnelValueOutOfRange;
+    if (frames > VarnelCore::queueSize - core->pendingInput)
+        return varnelTooManyFramesRequested;
     core->writeInput (src, frames, direction);
     return varnelOk;
 }
@@ -200,7 +211,7 @@ int Varnel::setSpeedPercent (float percent)
         return varnelNotInitialised;
     if (isRepeated (percent, core->speedPercentMemory))
         return varnelOk;
-    if (! (percent > 0.0f && percent <= 800.0f))
+    if (! isInRange (percent, varnelLowestSpeedPercent, varnelHighestSpeedPercent))
         return varnelValueOutOfRange;
     core->speedPercentMemory = percent;
     core->speed = percent * 0.01f;

@@ -6,23 +6,58 @@
 
 class VarnelCore;
 
+// Result codes. A call refused with -9995, -9994 or -9993 leaves the engine exactly as it was.
 constexpr int varnelOk = 0;
-constexpr int varnelIncorrectChannels = -10000;
-constexpr int varnelOutOfMemory = -9999;
-constexpr int varnelInstanceDoesNotExist = -9998;
-constexpr int varnelIncompatibleSampleRate = -9997;
-constexpr int varnelNotInitialised = -9996;
-constexpr int varnelValueOutOfRange = -9995;
-constexpr int varnelTooManyFramesRequested = -9994;
-constexpr int varnelNullInput = -9993;
+constexpr int varnelIncorrectChannels = -10000;     // createVarnel: channels outside 1..8
+constexpr int varnelOutOfMemory = -9999;            // createVarnel, changeSampleRate: an allocation failed
+constexpr int varnelInstanceDoesNotExist = -9998;   // createVarnel with a null handle; destroyVarnel
+constexpr int varnelIncompatibleSampleRate = -9997; // createVarnel, changeSampleRate: rate outside 32000..196000
+constexpr int varnelNotInitialised = -9996;         // every int-returning operation of an instance without an engine
+constexpr int varnelValueOutOfRange = -9995;        // setters outside their range; negative counts; unknown directions
+constexpr int varnelTooManyFramesRequested = -9994; // reading more than is available; writing more than the queue holds
+constexpr int varnelNullInput = -9993;              // writeInput without a source; readOutput of frames without a destination
 
-// Directions of writeInput.
+// Directions of writeInput; any other code is refused.
 constexpr int varnelForward = 0;
 constexpr int varnelReversed = 1;
 constexpr int varnelReversedToForward = 2;
 constexpr int varnelForwardToReversed = 3;
 
+// Each queue (pending input, output waiting to be read) holds at most this many frames.
+// framesAvailable() and framesNeeded() never exceed it.
+constexpr int varnelQueueFrames = 65536;
+
+// Speeds accepted by setSpeedPercent. At the lowest speed one hop of input (at most 2048 frames)
+// stretches to at most 32768 output frames, half the output queue, so that the player's pattern
+// (write framesNeeded(), process, read) never fills the queue and every cycle consumes input at
+// a bounded pace.
+constexpr float varnelLowestSpeedPercent = 6.25f;
+constexpr float varnelHighestSpeedPercent = 800.0f;
+
+// Input samples are made safe where they enter the engine: NaN and infinities become 0 and
+// magnitudes above this are clamped to it, so that every output sample is finite and a bad sample
+// disturbs only the output near it (within the bass band's frame of 2N frames, mostly within N).
+// Audio within the bound passes bit for bit.
+// +36 dBFS leaves room for any real float audio's overs; 8 channels' energy sums of 8192-point frames stay below 5e12.
+constexpr float varnelLargestInputMagnitude = 64.0f;
+
 // The virtual operations keep this order: programs built against this header call them by slot.
+//
+// Bounds of the operations, all checked (the checks come in the order listed):
+// - process() runs cycles while enough input is pending and the output queue has room for a
+//   whole cycle's output (4 hops + 4 frames); frozen, it sustains one hop per call while there is
+//   such room. Either way the output queue never overflows: read output to let processing go on.
+// - flush() pushes the pending input through with silent filler as far as the output queue's
+//   room allows; when it runs out of room, read and flush again.
+// - framesNeeded() is at most the room left in the input queue, so writing what it asks for is
+//   always accepted.
+// - readOutput (dest, frames): frames < 0 gives -9995, frames > framesAvailable() -9994, a null
+//   dest with frames > 0 -9993.
+// - writeInput (src, frames, direction): a null src gives -9993, frames < 0 or a direction other
+//   than 0..3 -9995, more frames than the input queue has room for -9994.
+// - Setters: pitch and formant -24..24 semitones or 25..400 percent, speed from
+//   varnelLowestSpeedPercent to varnelHighestSpeedPercent; else -9995. The semitone setters and
+//   setSpeedPercent return 0 at once for the value they last applied and for NaN.
 class Varnel final
 {
 public:

@@ -43,7 +43,7 @@ public:
 
     void reset() noexcept;
 
-    // Queues (InputOutput.cpp): the caller keeps each queue within queueSize frames.
+    // Queues (InputOutput.cpp): the interface keeps each queue within queueSize frames.
     void writeInput (const float* src, int frames, int direction) noexcept;
     void readOutput (float* dest, int frames) noexcept;
 
@@ -178,6 +178,7 @@ private:
     void frozenCycle() noexcept;
     void appendSilence (int frames) noexcept;
     int maxFramesPerCycle() const noexcept { return 4 * hop + 4; }
+    bool outputHasRoomForACycle() const noexcept { return outputAvailable <= queueSize - maxFramesPerCycle(); }
 
     VarnelCore() noexcept = default;
     ~VarnelCore();

@@ -154,7 +154,6 @@ TEST (VarnelCoreInput, DirectionCodesOnAFixture)
         { 1, { 3, 2, 1 } },
         // x rises 0, 1/3, 2/3: x * forward + (1 - x) * reversed.
         { 2, { 3, 2, 1 + 2.0f / 3 * 2 } },
-        { 7, { 3, 2, 1 + 2.0f / 3 * 2 } },
         // x falls 1, 2/3, 1/3.
         { 3, { 1, 2, 3 - 2.0f / 3 * 2 } },
     };

@@ -13,6 +13,9 @@ BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libj
 # The end-to-end test runs the application in a window under Xvfb, playing through JACK.
 TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox)
 
+# The engine's call-sequence fuzzer: clang with the libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 install_missing_packages ()
 {
     local missing=()

@@ -9,10 +9,14 @@
 // - every output sample is finite, whatever was written: the engine sanitises its input;
 // - readOutput writes into exactly-sized heap buffers and writeInput reads from them, so that
 //   AddressSanitizer reports any access past the frames passed.
-// A crash, a sanitizer report, a failed check or an input running past the -timeout is a failure.
+// A crash, a sanitizer report, a failed check or a call running past the -timeout is a failure.
+// Each call is bounded, but a long sequence of heavy ones (8 channels at 196 kHz) takes seconds
+// under the sanitizers: an input stops issuing calls after a few seconds, so only a call that
+// does not return looks like a hang.
 #include "FuzzInput.h"
 #include "VarnelInspector.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 namespace
 {
 constexpr int maxCallsPerInput = 64;
+constexpr std::chrono::seconds timePerInput { 3 };
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
@@ -88,6 +93,8 @@ void fillSamples (FuzzInput& in, float* samples, long long count)
 class EngineSession
 {
 public:
+    bool hasTimeLeft() const { return std::chrono::steady_clock::now() < deadline; }
+
     ~EngineSession() { destroyVarnel (&engine); }
 
     void call (FuzzInput& in)
@@ -296,7 +303,7 @@ private:
     // Long runs without reading: a frozen engine's sustain, a slow speed's stretch.
     void processMany (FuzzInput& in)
     {
-        for (int calls = 1 + in.raw<std::uint16_t>() % 3000; calls > 0; --calls)
+        for (int calls = 1 + in.raw<std::uint16_t>() % 3000; calls > 0 && hasTimeLeft(); --calls)
             expectProcessed (engine->process());
     }
 
@@ -305,7 +312,7 @@ private:
     {
         if (! hasEngine)
             return;
-        for (int block = in.byte() % 16; block > 0; --block)
+        for (int block = in.byte() % 16; block > 0 && hasTimeLeft(); --block)
         {
             const int need = engine->framesNeeded();
             require (need >= 0, "framesNeeded", need);
@@ -331,6 +338,7 @@ private:
         require (engine->framesNeeded() <= varnelQueueFrames - core.pendingInput, "framesNeeded fits", engine->framesNeeded());
     }
 
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + timePerInput;
     Varnel* engine = nullptr;
     bool hasEngine = false; // the instance holds an engine
     int channels = 1;
@@ -341,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     FuzzInput in (data, size);
     EngineSession session;
-    for (int calls = 0; calls < maxCallsPerInput && ! in.exhausted(); ++calls)
+    for (int calls = 0; calls < maxCallsPerInput && ! in.exhausted() && session.hasTimeLeft(); ++calls)
         session.call (in);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "SampleDecoding.h"
 
 void MainContentComponent::showOpenDialog()
 {
@@ -49,17 +50,31 @@ juce::File MainContentComponent::dialogFolder (const juce::String& key) const
 bool MainContentComponent::loadFile (const juce::File& file)
 {
     freezeButton.setToggleState (false, juce::sendNotificationSync);
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-
     feeder.setTransportState (WaveToVarnel::stopNowRequest);
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
 
+    // Decoded before the lock is taken: the stopped feeder keeps its sample meanwhile. With no
+    // device open the file keeps its own rate, as far as the engines take it; opening a device
+    // loads it again at the device's rate.
+    const double deviceRate = deviceSampleRate.load();
+    auto decoded = sample_decoding::decodeFile (file, formatManager, [deviceRate] (double fileRate) {
+        return deviceRate > 0.0 ? deviceRate
+                                : juce::jlimit ((double) varnelLowestSampleRate, (double) varnelHighestSampleRate, std::round (fileRate));
+    });
+    lastLoadProblem = decoded.problem;
+    if (! decoded.decoded())
+        return false;
+
     // No audio block runs while the sample and the engines are replaced.
     const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
 
-    if (reader == nullptr || ! feeder.loadSample (*reader, deviceSampleRate.load()))
+    if (! feeder.installSample (std::move (decoded.sample), decoded.rate))
+    {
+        lastLoadProblem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
         return false;
+    }
+    loadedSampleRate = decoded.rate;
 
     currentFileName = file.getFileName();
     for (auto* button : { &playButton, &pauseButton, &streamButton, &saveButton })

@@ -136,6 +136,7 @@ private:
     juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists
     juce::PropertySet preferences { false };        // key names are case-sensitive
     juce::String currentFileName;
+    juce::String lastLoadProblem; // why the last loadFile failed, one line; empty after a success
 
     // ---- message thread; the audio thread only moves its needle
     Waveform waveform;

@@ -1,4 +1,5 @@
 #include "WaveToVarnel.h"
+#include "SampleDecoding.h"
 #include "SpeedLaw.h"
 
 #include "Varnel.h"
@@ -48,9 +49,18 @@ void WaveToVarnel::destroyEngines()
 
 bool WaveToVarnel::loadSample (juce::AudioFormatReader& reader, double deviceSampleRate)
 {
-    const int channels = (int) reader.numChannels;
+    // Nothing is decoded for engines that could not serve it.
+    if (! enginesCanServe ((int) deviceSampleRate, (int) reader.numChannels))
+        return false;
+    auto decoded = sample_decoding::decode (reader, [deviceSampleRate] (double) { return deviceSampleRate; });
+    return decoded.decoded() && installSample (std::move (decoded.sample), deviceSampleRate);
+}
+
+bool WaveToVarnel::installSample (juce::AudioBuffer<float>&& sample, double deviceSampleRate)
+{
+    const int channels = sample.getNumChannels();
     const int deviceRate = (int) deviceSampleRate;
-    if (! enginesCanServe (deviceRate, channels) || reader.sampleRate <= 0.0 || reader.lengthInSamples < 0)
+    if (! enginesCanServe (deviceRate, channels))
         return false;
 
     // Make the new engines first: a load that cannot get them replaces nothing.
@@ -71,26 +81,8 @@ bool WaveToVarnel::loadSample (juce::AudioFormatReader& reader, double deviceSam
 
     feedA.readPosition = feedB.readPosition = 0;
     regionStart = 0;
-    sampleStore.clear();
-
-    const int inputFrames = (int) reader.lengthInSamples;
-    const double ratio = reader.sampleRate / deviceSampleRate;
-    const int outputFrames = (int) ((double) inputFrames / ratio);
-
-    juce::AudioBuffer<float> decoded (channels, inputFrames);
-    if (sampleStore.getNumChannels() != channels || sampleStore.getNumSamples() != outputFrames)
-        sampleStore.setSize (channels, outputFrames);
-    reader.read (&decoded, 0, inputFrames, 0, true, true);
-
-    // Five-point Lagrange resampling to the device rate; past the end it reads silence.
-    juce::LagrangeInterpolator interpolator;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        interpolator.reset();
-        interpolator.process (ratio, decoded.getReadPointer (ch), sampleStore.getWritePointer (ch),
-                              outputFrames, inputFrames, 0);
-    }
-    regionEnd = outputFrames;
+    sampleStore = std::move (sample);
+    regionEnd = sampleStore.getNumSamples();
 
     destroyEngines();
     engineA = newA;

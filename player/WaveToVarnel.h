@@ -35,9 +35,14 @@ public:
     WaveToVarnel();
     ~WaveToVarnel() override;
 
-    // [message thread, audio callback lock held] Replaces the sample and both engines. A sample
-    // the engines cannot serve (device rate outside 32000..196000 Hz, no or more than 8
-    // channels) is refused and everything stays as it was.
+    // [message thread, audio callback lock held] Replaces the sample and both engines with a
+    // sample already at the device rate (see SampleDecoding.h). A sample the engines cannot serve
+    // (device rate outside 32000..196000 Hz, no or more than 8 channels) is refused and
+    // everything stays as it was.
+    bool installSample (juce::AudioBuffer<float>&& sample, double deviceSampleRate);
+
+    // [message thread, audio callback lock held] Decodes the reader's file at the device rate
+    // and installs it; false when either refuses.
     bool loadSample (juce::AudioFormatReader& reader, double deviceSampleRate);
 
     // [message thread] 0 start, 1 stop now, 2 stop after the remaining output; always sends a

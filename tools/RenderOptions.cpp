@@ -222,8 +222,8 @@ std::string usage()
            "  -h, --help       this text\n"
            "\n"
            "OUTPUT has INPUT's channel count. An existing OUTPUT is replaced only once the render\n"
-           "has succeeded. Exit status: 0 done, 1 INPUT unreadable or OUTPUT unwritable, 2 bad\n"
-           "arguments.\n"
+           "has succeeded, keeping its permissions. Exit status: 0 done, 1 INPUT unreadable or\n"
+           "OUTPUT unwritable, 2 bad arguments, 128 + N interrupted by signal N.\n"
            "\n"
            "example: varnel-render song.wav slow.wav --speed 50 --pitch -2\n";
 }

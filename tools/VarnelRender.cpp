@@ -2,7 +2,9 @@
 // the same feeder and offline render as the application's "save output".
 
 #include "OfflineRender.h"
+#include "PendingOutput.h"
 #include "RenderOptions.h"
+#include "SampleDecoding.h"
 #include "SpeedLaw.h"
 #include "WaveToVarnel.h"
 
@@ -11,16 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -97,7 +96,8 @@ private:
     int shownPercent = -1;
 };
 
-std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& formats, const std::string& path)
+// Problems with the path itself; those of the content are the decoding's to find.
+juce::File checkedInput (const std::string& path)
 {
     const juce::File file = fileFromArgument (path);
     if (file.isDirectory())
@@ -106,77 +106,13 @@ std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& fo
         throw cannotRead (path, "no such file");
     if (! file.hasReadAccess())
         throw cannotRead (path, "permission denied");
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        throw cannotRead (path, "not an audio file or unsupported format");
-    if (reader->lengthInSamples <= 0)
-        throw cannotRead (path, "contains no audio");
-    if (reader->numChannels > 8)
-        throw cannotRead (path, std::to_string (reader->numChannels) + " channels, at most 8 are supported");
-    return reader;
+    return file;
 }
 
-// The file the render goes into until it has succeeded: beside OUTPUT, so that the final rename
-// replaces OUTPUT in one step. Removed unless committed.
-class PendingOutput
+Failure interrupted (const std::string& output)
 {
-public:
-    explicit PendingOutput (const std::string& path)
-        : path (path), target (fileFromArgument (path))
-    {
-        // Through a link, the file it points at is replaced, not the link.
-        if (target.isSymbolicLink())
-            if (char* resolved = ::realpath (target.getFullPathName().toRawUTF8(), nullptr))
-            {
-                target = juce::File (juce::String::fromUTF8 (resolved));
-                std::free (resolved);
-            }
-        if (target.isDirectory())
-            throw cannotWrite (path, "is a folder");
-        // A device or a pipe would be replaced by a plain file, not written to.
-        struct stat status {};
-        if (::stat (target.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode))
-            throw cannotWrite (path, "not a regular file");
-        const juce::File folder = target.getParentDirectory();
-        if (! folder.isDirectory())
-            throw cannotWrite (path, "no such folder " + quoted (folder.getFullPathName().toStdString()));
-
-        // Hidden, and named after OUTPUT so that a leftover (after a crash) says where it came from.
-        temporary = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + ".part-"
-                                                        + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-                                                    target.getFileExtension(), false);
-        auto file = std::make_unique<juce::FileOutputStream> (temporary);
-        if (file->failedToOpen())
-            throw cannotWrite (path, file->getStatus().getErrorMessage().toLowerCase().toStdString());
-        stream = std::move (file);
-    }
-
-    ~PendingOutput()
-    {
-        stream.reset();
-        if (! committed)
-            temporary.deleteFile();
-    }
-
-    // Hands the stream to a writer, which then owns it; it stays usable while the writer lives.
-    juce::FileOutputStream* releaseStream() { return stream.release(); }
-
-    void commit()
-    {
-        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            throw cannotWrite (path, std::strerror (errno));
-        committed = true;
-    }
-
-private:
-    std::string path;
-    juce::File target, temporary;
-    std::unique_ptr<juce::FileOutputStream> stream;
-    bool committed = false;
-
-    JUCE_DECLARE_NON_COPYABLE (PendingOutput)
-};
+    return { 128 + stopSignal, "interrupted; " + quoted (output) + " left as it was" };
+}
 
 std::string seconds (double value)
 {
@@ -195,38 +131,48 @@ void applySettings (WaveToVarnel& feeder, const render_options::Options& options
     feeder.speedValue = options.speedValue;
     feeder.loopEnabled = false;
 
+    // Compared in seconds before they become frames, so that no number of seconds overflows.
     const juce::int64 frames = feeder.sampleStore.getNumSamples();
+    const double length = (double) frames / rate;
+    const auto frameAt = [&] (double time) { return time >= length ? frames : (juce::int64) std::llround (time * rate); };
     if (options.startSeconds)
     {
-        const auto start = (juce::int64) std::llround (*options.startSeconds * rate);
+        const juce::int64 start = frameAt (*options.startSeconds);
         if (start >= frames)
             throw Failure { statusBadArguments, "--start is past the end of " + quoted (options.input) + " ("
-                                                    + seconds ((double) frames / rate) + ")" };
+                                                    + seconds (length) + ")" };
         feeder.setStartOrPosition (start);
     }
     if (options.endSeconds)
     {
         // An end past the sample's end is the sample's end; the region keeps at least one frame.
-        const auto end = std::min (frames, (juce::int64) std::llround (*options.endSeconds * rate));
-        feeder.setRegionEnd (std::max (end, feeder.regionStart.load() + 1));
+        feeder.setRegionEnd (std::max (frameAt (*options.endSeconds), feeder.regionStart.load() + 1));
     }
 }
 
 void render (const render_options::Options& options)
 {
+    const juce::File input = checkedInput (options.input);
+    PendingOutput output (fileFromArgument (options.output));
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const auto reader = openInput (formats, options.input);
-    const int rate = render_options::renderRate (options, reader->sampleRate);
-    const int channels = (int) reader->numChannels;
-
-    PendingOutput output (options.output);
+    sample_decoding::Controls controls;
+    controls.shouldCancel = [] { return stopSignal != 0; };
+    auto decoded = sample_decoding::decodeFile (
+        input, formats, [&options] (double fileRate) { return (double) render_options::renderRate (options, fileRate); }, controls);
+    if (decoded.cancelled())
+        throw interrupted (options.output);
+    if (! decoded.decoded())
+        throw cannotRead (options.input, decoded.problem.toStdString());
+    const int rate = (int) decoded.rate;
+    const int channels = decoded.sample.getNumChannels();
 
     // The feeder reports transport changes with change messages, which need a message manager
     // (nothing here ever dispatches them).
     const juce::ScopedJuceInitialiser_GUI messageManager;
     WaveToVarnel feeder;
-    if (! feeder.loadSample (*reader, rate))
+    if (! feeder.installSample (std::move (decoded.sample), rate))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
     applySettings (feeder, options, rate);
 
@@ -259,17 +205,24 @@ void render (const render_options::Options& options)
     if (! completed)
     {
         if (stopSignal != 0)
-            throw Failure { 128 + stopSignal, "interrupted; " + quoted (options.output) + " left as it was" };
+            throw interrupted (options.output);
         throw Failure { statusFailed, "nothing to render in " + quoted (options.input) };
     }
 
-    // Everything on disk before the rename, and a failed write (a full disk) caught here.
+    // Everything on disk before the commit, and a failed write (a full disk) caught here.
     writer->flush();
     stream->flush();
     if (const juce::Result status = stream->getStatus(); status.failed())
         throw cannotWrite (options.output, status.getErrorMessage().toLowerCase().toStdString());
     writer.reset(); // completes the WAV header and closes the file
     output.commit();
+}
+int report (const Failure& failure)
+{
+    std::cerr << programName << ": " << failure.message << "\n";
+    if (failure.status == statusBadArguments)
+        std::cerr << "Try '" << programName << " --help' for the options.\n";
+    return failure.status;
 }
 } // namespace
 
@@ -300,10 +253,16 @@ int main (int argc, char* argv[])
     }
     catch (const Failure& failure)
     {
-        std::cerr << programName << ": " << failure.message << "\n";
-        if (failure.status == statusBadArguments)
-            std::cerr << "Try '" << programName << " --help' for the options.\n";
-        return failure.status;
+        return report (failure);
+    }
+    catch (const PendingOutput::Unwritable& problem)
+    {
+        return report (cannotWrite (parsed.options.output, problem.reason));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Caught so that the stack unwinds and the render's own file is removed.
+        return report ({ statusFailed, "out of memory" });
     }
     return 0;
 }

@@ -1,216 +1,19 @@
-// End-to-end tests of varnel-render: small generated files in a scratch folder, the binary run as
-// a child process, its files read back.
+// End-to-end tests of varnel-render: what it renders, its refusals and its care of the output.
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "RenderFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <functional>
-#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-#ifndef VARNEL_RENDER_PATH
-#error "VARNEL_RENDER_PATH must name the varnel-render binary"
-#endif
 
 extern char** environ;
 
 namespace
 {
-using Args = std::vector<std::string>;
-constexpr int hopAllowance = 2048; // frames: the engines emit whole hops
-
-struct Outcome
-{
-    int status = -1;
-    std::string messages; // standard output and standard error together
-};
-
-std::string shellQuoted (const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
-    return quoted + "'";
-}
-
-Outcome runRender (const Args& args)
-{
-    std::string command = shellQuoted (VARNEL_RENDER_PATH);
-    for (const auto& arg : args)
-        command += " " + shellQuoted (arg);
-    command += " 2>&1";
-
-    Outcome outcome;
-    FILE* pipe = popen (command.c_str(), "r");
-    if (pipe == nullptr)
-        return outcome;
-    char buffer[512];
-    for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
-        outcome.messages.append (buffer, n);
-    const int wait = pclose (pipe);
-    outcome.status = WIFEXITED (wait) ? WEXITSTATUS (wait) : -1;
-    return outcome;
-}
-
-using Signal = std::function<float (int channel, double seconds)>;
-
-Signal sine (double hz)
-{
-    return [hz] (int, double t) { return (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t)); };
-}
-
-// Rising linearly from f0 to f1 over `length` seconds; a different phase on every channel.
-Signal chirp (double f0, double f1, double length)
-{
-    return [=] (int channel, double t) {
-        const double phase = 2.0 * juce::MathConstants<double>::pi * (f0 * t + 0.5 * (f1 - f0) / length * t * t);
-        return (float) (0.5 * std::sin (phase + channel));
-    };
-}
-
-struct Audio
-{
-    double rate = 0;
-    int channels = 0;
-    int bits = 0;
-    bool floating = false;
-    juce::StringPairArray metadata;
-    juce::AudioBuffer<float> samples;
-
-    int frames() const { return samples.getNumSamples(); }
-};
-
-std::optional<Audio> readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return std::nullopt;
-    Audio audio;
-    audio.rate = reader->sampleRate;
-    audio.channels = (int) reader->numChannels;
-    audio.bits = (int) reader->bitsPerSample;
-    audio.floating = reader->usesFloatingPointData;
-    audio.metadata = reader->metadataValues;
-    audio.samples.setSize (audio.channels, (int) reader->lengthInSamples);
-    reader->read (&audio.samples, 0, audio.frames(), 0, true, true);
-    return audio;
-}
-
-// Frequency from the zero crossings between `from` and `to` seconds, interpolated between frames.
-double frequencyAt (const Audio& audio, double from, double to, int channel = 0)
-{
-    const float* x = audio.samples.getReadPointer (channel);
-    const int begin = std::max (1, (int) (from * audio.rate));
-    const int end = std::min (audio.frames(), (int) (to * audio.rate));
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (int i = begin; i < end; ++i)
-    {
-        if ((x[i - 1] < 0.0f) == (x[i] < 0.0f))
-            continue;
-        const double at = i - 1 + x[i - 1] / (x[i - 1] - x[i]);
-        if (first < 0)
-            first = at;
-        last = at;
-        ++crossings;
-    }
-    return crossings < 3 ? 0.0 : 0.5 * (crossings - 1) / ((last - first) / audio.rate);
-}
-
-// Stands for an earlier render: every byte value, line ends and zeros included.
-juce::MemoryBlock writeEarlierOutput (const juce::File& file)
-{
-    juce::MemoryBlock bytes (3000);
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        bytes[i] = (char) (i * 37);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return bytes;
-}
-
-bool sameBytes (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    juce::MemoryBlock content;
-    return file.loadFileAsData (content) && content == bytes;
-}
-
-std::vector<std::string> fileNames (const juce::File& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.push_back (file.getFileName().toStdString());
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
-class VarnelRender : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        // Named after the process: CTest runs tests side by side, each in a process of its own.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varnel-render-test-" + juce::String (getpid()));
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File writeInput (const std::string& name, juce::AudioFormat& format, double rate, int channels, double seconds,
-                           const Signal& signal)
-    {
-        const juce::File file = folder.getChildFile (name);
-        const int frames = (int) std::lround (seconds * rate);
-        juce::AudioBuffer<float> buffer (channels, frames);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < frames; ++i)
-                buffer.setSample (ch, i, signal (ch, i / rate));
-
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        EXPECT_TRUE (stream->openedOk());
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (stream.get(), rate, (unsigned int) channels, 16, {}, format.getQualityOptions().size() > 0 ? 5 : 0));
-        EXPECT_NE (writer, nullptr);
-        if (writer == nullptr)
-            return file;
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-        return file;
-    }
-
-    juce::File writeWav (const std::string& name, double rate, int channels, double seconds, const Signal& signal)
-    {
-        juce::WavAudioFormat wav;
-        return writeInput (name, wav, rate, channels, seconds, signal);
-    }
-
-    std::string path (const std::string& name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
-
-    // Renders `input` with `options` into out.wav and reads it back.
-    std::optional<Audio> render (const juce::File& input, Args options)
-    {
-        options.insert (options.begin(), { input.getFullPathName().toStdString(), path ("out.wav") });
-        const Outcome run = runRender (options);
-        EXPECT_EQ (run.status, 0) << run.messages;
-        // Quiet on success when standard error is not a terminal.
-        EXPECT_EQ (run.messages, "");
-        return readAudio (folder.getChildFile ("out.wav"));
-    }
-
-    juce::File folder;
-};
+using namespace render_test;
 
 // ---- the file written
 
@@ -354,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P (
                      RegionCase { "StartOnly", { "--start", "0.5" }, 44100, 0.5, 1200 },
                      RegionCase { "EndOnly", { "--end", "0.5" }, 44100, 0.5, 600 },
                      RegionCase { "EndPastTheSample", { "--start", "0.5", "--end", "9" }, 44100, 0.5, 1200 },
+                     // More seconds than frames can count.
+                     RegionCase { "EndFarPastTheSample", { "--end", "3e14" }, 44100, 1.0, 900 },
                      // Seconds of the sample, whatever the render rate.
                      RegionCase { "At48k", { "--start", "0.25", "--end", "0.75", "--rate", "48000" }, 48000, 0.5, 900 },
                      RegionCase { "Backwards", { "--start", "0.25", "--end", "0.75", "--speed", "-100" }, 44100, 0.5, 900 },
@@ -399,7 +204,8 @@ TEST_F (VarnelRender, BadArgumentsExitWithTwoAndAHint)
                            Case { { in, out, "--mix", "half" }, "--mix: 'half' is not a number" },
                            Case { { in, out, "--rate", "8000" }, "--rate: 8000 is outside" },
                            // Known only once the sample is read.
-                           Case { { in, out, "--start", "0.6" }, "--start is past the end of '" + in + "'" } })
+                           Case { { in, out, "--start", "0.6" }, "--start is past the end of '" + in + "'" },
+                           Case { { in, out, "--start", "3e14" }, "--start is past the end of '" + in + "'" } })
     {
         const Outcome run = runRender (c.args);
         EXPECT_EQ (run.status, 2) << run.messages;
@@ -503,20 +309,24 @@ TEST_F (VarnelRender, ExistingOutputIsReplacedOnlyBySuccess)
     EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
 }
 
-// Interrupted once its file exists, the render removes it and leaves the output as it was.
-TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
+struct Interruption
 {
-    // Long and slowed down, so that it is still running when the signal comes.
-    const juce::File input = writeWav ("in.wav", 32000, 1, 30.0, sine (440));
-    const juce::File output = folder.getChildFile ("out.wav");
-    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+    int waitStatus = 0;
+    std::string messages;     // standard error
+    double secondsToEnd = 0; // from the signal to the end of the process
+};
 
-    const std::string binary = VARNEL_RENDER_PATH, in = input.getFullPathName().toStdString(),
-                      out = output.getFullPathName().toStdString();
-    std::vector<char*> argv { const_cast<char*> (binary.c_str()), const_cast<char*> (in.c_str()),
-                              const_cast<char*> (out.c_str()), const_cast<char*> ("--speed"), const_cast<char*> ("25"),
-                              nullptr };
-    const juce::File messages = folder.getChildFile ("messages.txt");
+// Runs varnel-render, sends `signal` as soon as the hidden file it renders into appears, and
+// waits for it to end.
+Interruption interruptOnceItsFileExists (const juce::File& folder, const Args& args, int signal)
+{
+    Interruption result;
+    const std::string binary = VARNEL_RENDER_PATH;
+    std::vector<char*> argv { const_cast<char*> (binary.c_str()) };
+    for (const auto& arg : args)
+        argv.push_back (const_cast<char*> (arg.c_str()));
+    argv.push_back (nullptr);
+    const juce::File messages = folder.getParentDirectory().getChildFile (folder.getFileName() + "-messages.txt");
     const std::string messagesPath = messages.getFullPathName().toStdString();
     posix_spawn_file_actions_t redirect;
     posix_spawn_file_actions_init (&redirect);
@@ -524,25 +334,61 @@ TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
     pid_t child = 0;
     const int spawned = posix_spawn (&child, binary.c_str(), &redirect, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&redirect);
-    ASSERT_EQ (spawned, 0);
+    EXPECT_EQ (spawned, 0);
+    if (spawned != 0)
+        return result;
 
-    // Wait for the hidden file the render goes into.
     auto hiddenFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, ".*").size(); };
     bool running = true;
-    int waitStatus = 0;
     while (hiddenFiles() == 0 && running)
     {
-        running = waitpid (child, &waitStatus, WNOHANG) == 0;
+        running = waitpid (child, &result.waitStatus, WNOHANG) == 0;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    ASSERT_TRUE (running) << "finished before its file appeared";
-    kill (child, SIGINT);
-    ASSERT_EQ (waitpid (child, &waitStatus, 0), child);
+    EXPECT_TRUE (running) << "finished before its file appeared";
+    const auto signalled = std::chrono::steady_clock::now();
+    kill (child, signal);
+    EXPECT_EQ (waitpid (child, &result.waitStatus, 0), child);
+    result.secondsToEnd = std::chrono::duration<double> (std::chrono::steady_clock::now() - signalled).count();
+    result.messages = messages.loadFileAsString().toStdString();
+    messages.deleteFile();
+    return result;
+}
 
-    ASSERT_TRUE (WIFEXITED (waitStatus));
-    EXPECT_EQ (WEXITSTATUS (waitStatus), 128 + SIGINT);
+// Interrupted once its file exists, the render removes it and leaves the output as it was.
+TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
+{
+    // Long and slowed down, so that it is still running when the signal comes.
+    const juce::File input = writeWav ("in.wav", 32000, 1, 30.0, sine (440));
+    const juce::File output = folder.getChildFile ("out.wav");
+    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+    const std::string out = output.getFullPathName().toStdString();
+
+    const Interruption run = interruptOnceItsFileExists (folder, { input.getFullPathName().toStdString(), out, "--speed", "25" }, SIGINT);
+    ASSERT_TRUE (WIFEXITED (run.waitStatus));
+    EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGINT);
     EXPECT_TRUE (sameBytes (output, earlier));
-    EXPECT_EQ (hiddenFiles(), 0);
-    EXPECT_EQ (messages.loadFileAsString().toStdString(), "varnel-render: interrupted; '" + out + "' left as it was\n");
+    EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
+    EXPECT_EQ (run.messages, "varnel-render: interrupted; '" + out + "' left as it was\n");
+}
+
+// A signal while a long file is still being read and resampled ends the run at once, not when
+// the loading is done.
+TEST_F (VarnelRender, InterruptedLoadingEndsAtOnce)
+{
+    // 40 minutes at 8 kHz to be resampled to 196 kHz: seconds of loading.
+    const juce::File input = folder.getChildFile ("long.wav");
+    writeHollowWav (input, 8000, 20000000);
+    const juce::File output = folder.getChildFile ("out.wav");
+    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+    const std::string out = output.getFullPathName().toStdString();
+
+    const Interruption run = interruptOnceItsFileExists (folder, { input.getFullPathName().toStdString(), out, "--rate", "196000" }, SIGTERM);
+    ASSERT_TRUE (WIFEXITED (run.waitStatus));
+    EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGTERM);
+    EXPECT_LT (run.secondsToEnd, 1.0);
+    EXPECT_TRUE (sameBytes (output, earlier));
+    EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "long.wav", "out.wav" }));
+    EXPECT_EQ (run.messages, "varnel-render: interrupted; '" + out + "' left as it was\n");
 }
 } // namespace

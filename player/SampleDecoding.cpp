@@ -1,0 +1,207 @@
+#include "SampleDecoding.h"
+#include "PcmLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+namespace sample_decoding
+{
+namespace
+{
+const char* const cancelledProblem = "cancelled";
+const char* const cutShort = "the file is cut short: its header is incomplete";
+
+// Decoded or resampled between two polls of the cancel predicate: a few milliseconds of work.
+constexpr int sliceFrames = 32768;
+
+// The interpolator reads a frame or two past the last one for the last output frames; silence
+// there, as it reads past the end of a whole buffer.
+constexpr int tailFrames = 4;
+
+// A sample buffer counts its frames in an int.
+constexpr juce::int64 mostFrames = std::numeric_limits<int>::max() - tailFrames;
+
+Result refuse (const juce::String& problem)
+{
+    Result result;
+    result.problem = problem;
+    return result;
+}
+
+juce::String number (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, "%.10g", value);
+    return text;
+}
+
+juce::String tooLong (juce::int64 frames, double fileRate)
+{
+    char hours[32];
+    std::snprintf (hours, sizeof hours, "%.1f", (double) frames / fileRate / 3600.0);
+    return "too long: " + juce::String (hours) + " hours at " + number (fileRate) + " Hz is more than this program can hold";
+}
+
+// The most frames a byte of a compressed file can stand for: an MPEG audio frame holds 1152
+// frames in no fewer than 24 bytes; a FLAC frame of one constant value 65535 frames in about
+// 11 bytes, a Vorbis packet of silence 4096 frames in about 2 (with its share of the Ogg page).
+double densestFramesPerByte (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "MP3 file" ? 48.0 : 6000.0;
+}
+
+// A reader asked for frames its file does not have returns silence for them, so a length
+// claimed by the header is believed only as far as the file's size allows.
+juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const pcm_layout::Layout& layout)
+{
+    const juce::int64 fileBytes = reader.input->getTotalLength();
+    if (fileBytes < 0) // a stream of unknown length: nothing to bound by
+        return reader.lengthInSamples;
+    if (layout.container == pcm_layout::Container::other)
+        return (juce::int64) std::min ((double) fileBytes * densestFramesPerByte (reader), 1.0e18);
+
+    const juce::int64 bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
+    if (! layout.dataStart || bytesPerFrame <= 0)
+        return 0;
+    return std::max ((juce::int64) 0, (fileBytes - *layout.dataStart) / bytesPerFrame);
+}
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int count)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        if (buffer.findMinMax (ch, start, count) != juce::Range<float>())
+            return false;
+    return true;
+}
+
+bool cancelled (const Controls& controls)
+{
+    return controls.shouldCancel && controls.shouldCancel();
+}
+
+void progress (const Controls& controls, double fraction)
+{
+    if (controls.setProgress)
+        controls.setProgress (fraction);
+}
+
+// The first half of the progress is decoding, the second resampling.
+Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed,
+                          const Controls& controls)
+{
+    const int channels = (int) reader.numChannels;
+    const double ratio = reader.sampleRate / rate;
+    const int outputFrames = (int) ((double) inputFrames / ratio);
+    if (outputFrames == 0)
+        return refuse ("too short: less than one frame at " + number (rate) + " Hz");
+
+    juce::AudioBuffer<float> decoded (channels, inputFrames + tailFrames);
+    decoded.clear (inputFrames, tailFrames);
+    // A compressed stream that decodes to nothing but zeros was not there: its decoder makes
+    // silence for what it cannot read.
+    bool heard = ! compressed;
+    for (int done = 0; done < inputFrames; done += sliceFrames)
+    {
+        if (cancelled (controls))
+            return refuse (cancelledProblem);
+        const int count = std::min (sliceFrames, inputFrames - done);
+        reader.read (&decoded, done, count, done, true, true);
+        heard = heard || ! isSilent (decoded, done, count);
+        progress (controls, 0.5 * (done + count) / inputFrames);
+    }
+    if (! heard)
+        return refuse ("nothing in it could be decoded");
+
+    Result result;
+    result.rate = rate;
+    result.sample.setSize (channels, outputFrames);
+    // Five-point Lagrange resampling; past the end it reads silence.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        juce::LagrangeInterpolator interpolator;
+        const float* input = decoded.getReadPointer (ch);
+        float* output = result.sample.getWritePointer (ch);
+        int used = 0;
+        for (int done = 0; done < outputFrames; done += sliceFrames)
+        {
+            if (cancelled (controls))
+                return refuse (cancelledProblem);
+            const int count = std::min (sliceFrames, outputFrames - done);
+            used += interpolator.process (ratio, input + used, output + done, count, inputFrames + tailFrames - used, 0);
+            progress (controls, 0.5 + 0.5 * ((double) ch * outputFrames + done + count) / ((double) channels * outputFrames));
+        }
+    }
+    return result;
+}
+} // namespace
+
+bool Result::cancelled() const
+{
+    return problem == cancelledProblem;
+}
+
+juce::String lengthProblem (juce::int64 frames, int channels, double fileRate, double rate)
+{
+    const double outputFrames = std::floor ((double) frames * rate / fileRate);
+    const double bytes = ((double) frames + tailFrames + outputFrames) * channels * sizeof (float);
+    const double memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1048576.0;
+    if (frames > mostFrames || outputFrames > (double) mostFrames || bytes > memoryBytes)
+        return tooLong (frames, fileRate);
+    return {};
+}
+
+Result decode (juce::AudioFormatReader& reader, const RateChoice& chooseRate, const Controls& controls)
+{
+    const pcm_layout::Layout layout = pcm_layout::read (*reader.input);
+    if (! layout.headerComplete)
+        return refuse (cutShort);
+
+    const int channels = (int) reader.numChannels;
+    if (channels < 1)
+        return refuse ("has no audio channels");
+    if (channels > highestChannelCount)
+        return refuse (juce::String (channels) + " channels, at most " + juce::String (highestChannelCount) + " are supported");
+
+    const double fileRate = reader.sampleRate;
+    if (! (fileRate >= lowestFileRate && fileRate <= highestFileRate))
+        return refuse ("sample rate " + number (fileRate) + " Hz is outside " + number (lowestFileRate) + ".."
+                       + number (highestFileRate) + " Hz");
+
+    const juce::int64 frames = std::min (reader.lengthInSamples, framesTheFileCanHold (reader, layout));
+    if (frames <= 0)
+        return refuse ("contains no audio");
+
+    const double rate = chooseRate (fileRate);
+    if (! (rate > 0.0 && std::isfinite (rate)))
+        return refuse ("cannot be resampled to " + number (rate) + " Hz");
+    if (const juce::String problem = lengthProblem (frames, channels, fileRate, rate); problem.isNotEmpty())
+        return refuse (problem);
+
+    try
+    {
+        return decodeAndResample (reader, (int) frames, rate, layout.container == pcm_layout::Container::other,
+                                  controls);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return refuse (tooLong (frames, fileRate));
+    }
+}
+
+Result decodeFile (const juce::File& file, juce::AudioFormatManager& formats, const RateChoice& rate, const Controls& controls)
+{
+    // The AIFF reader takes its rate from bytes that may never have arrived: a cut header is
+    // refused before a reader is made of it.
+    if (const std::unique_ptr<juce::FileInputStream> stream = file.createInputStream())
+        if (! pcm_layout::read (*stream).headerComplete)
+            return refuse (cutShort);
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return refuse ("not an audio file or unsupported format");
+    return decode (*reader, rate, controls);
+}
+} // namespace sample_decoding

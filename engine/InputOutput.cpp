@@ -26,6 +26,10 @@ void sanitise (float* samples, int count) noexcept
 
 void VarnelCore::writeInput (const float* src, int frames, int direction) noexcept
 {
+    // Nothing to queue (a frozen engine needs nothing); a reversed block's last frame would lie
+    // before its start.
+    if (frames == 0)
+        return;
     pendingInput += frames;
     const FrameTag tag { speed, pitch, 1 };
 

@@ -76,6 +76,17 @@ TEST (EngineRefusals, NonsenseCallsGetTheirCodeAndChangeNothing)
     }
 }
 
+// A frozen engine needs no input, so the player writes empty blocks, reversed ones too.
+TEST (EngineQueues, EmptyWritesInEveryDirectionQueueNothing)
+{
+    ScopedVarnel varnel (44100, 2);
+    const float frame[2] {};
+    const auto before = stateOf (varnel.core());
+    for (int direction = varnelForward; direction <= varnelForwardToReversed; ++direction)
+        EXPECT_EQ (varnel->writeInput (frame, 0, direction), varnelOk) << direction;
+    EXPECT_TRUE (stateOf (varnel.core()) == before);
+}
+
 TEST (EngineQueues, TheInputQueueTakesExactlyWhatFitsAndAFullQueueProcesses)
 {
     ScopedVarnel varnel (44100, 1);

@@ -23,14 +23,19 @@ constexpr int varnelReversed = 1;
 constexpr int varnelReversedToForward = 2;
 constexpr int varnelForwardToReversed = 3;
 
+// Rates and channel counts createVarnel accepts.
+constexpr int varnelLowestSampleRate = 32000;
+constexpr int varnelHighestSampleRate = 196000;
+constexpr int varnelMaxChannels = 8;
+
 // Each queue (pending input, output waiting to be read) holds at most this many frames.
 // framesAvailable() and framesNeeded() never exceed it.
 constexpr int varnelQueueFrames = 65536;
 
 // Speeds accepted by setSpeedPercent. At the lowest speed one hop of input (at most 2048 frames)
 // stretches to at most 32768 output frames, half the output queue, so that the player's pattern
-// (write framesNeeded(), process, read) never fills the queue and every cycle consumes input at
-// a bounded pace.
+// (write framesNeeded(), process, read) never fills the queue; and a hop of input takes at most
+// 64 cycles (speed over pitch is at least 1/64), so every call's work is bounded.
 constexpr float varnelLowestSpeedPercent = 6.25f;
 constexpr float varnelHighestSpeedPercent = 800.0f;
 
@@ -48,7 +53,7 @@ constexpr float varnelLargestInputMagnitude = 64.0f;
 //   whole cycle's output (4 hops + 4 frames); frozen, it sustains one hop per call while there is
 //   such room. Either way the output queue never overflows: read output to let processing go on.
 // - flush() pushes the pending input through with silent filler as far as the output queue's
-//   room allows; when it runs out of room, read and flush again.
+//   room allows; when it runs out of room, read and flush again. Frozen, it does nothing.
 // - framesNeeded() is at most the room left in the input queue, so writing what it asks for is
 //   always accepted.
 // - readOutput (dest, frames): frames < 0 gives -9995, frames > framesAvailable() -9994, a null

@@ -80,6 +80,9 @@ PendingOutput::PendingOutput (const juce::File& output)
     if (file->failedToOpen())
         throw Unwritable { file->getStatus().getErrorMessage().toLowerCase().toStdString() };
     stream = std::move (file);
+    // Never readable by more people than the output it will become.
+    if (existed)
+        ::chmod (temporary.getFullPathName().toRawUTF8(), existingPermissions | S_IRUSR | S_IWUSR);
 }
 
 PendingOutput::~PendingOutput()
@@ -91,7 +94,8 @@ PendingOutput::~PendingOutput()
 
 // A rename replaces the output in one step, so nothing can find it half written; but it would
 // give the name a new file, splitting it from the output's other hard links. Such an output is
-// overwritten in place instead, from the finished file.
+// overwritten in place instead, from the finished file: only a failure during that copy (a full
+// disk) can still cut it short.
 void PendingOutput::commit()
 {
     if (hasOtherNames)

@@ -1,5 +1,8 @@
 #include "AppFixture.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace app_test;
 
 namespace
@@ -91,4 +94,84 @@ TEST_F (AppPreferences, AFileWithoutSaveLeavesItUnsetUntilAFileIsOpened)
     build();
     ui->fileChosen (elsewhere);
     EXPECT_EQ (ui->preferences.getValue ("save"), elsewhere.getParentDirectory().getFullPathName());
+}
+
+namespace
+{
+// The preferences file as the next run would read it.
+juce::StringPairArray onDisk (const juce::File& file)
+{
+    juce::PropertySet read;
+    if (const auto xml = juce::parseXML (file))
+        read.restoreFromXml (*xml);
+    return read.getAllProperties();
+}
+} // namespace
+
+// A program that ends without its destructor (killed with its display) keeps every folder.
+TEST_F (AppPreferences, EveryFolderChangeIsOnDiskAtOnce)
+{
+    const auto opened = fileIn ("opened"), dropped = fileIn ("dropped");
+    for (const auto* sub : { "streams", "saves" })
+        folder.getChildFile (sub).createDirectory();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> action;
+        const char* key;
+        juce::File expected;
+    };
+    for (const auto& step : std::initializer_list<Step> {
+             { "opened in the dialog", [&] { load (opened); }, "open", opened.getParentDirectory() },
+             { "save follows the first file", [] {}, "save", opened.getParentDirectory() },
+             { "dropped", [&] { component->filesDropped ({ dropped.getFullPathName() }, 0, 0); }, "open",
+               dropped.getParentDirectory() },
+             { "stream output", [&] {
+                   answerDialogsWith (folder.getChildFile ("streams/take.wav"));
+                   click (ui->streamButton);
+                   click (ui->streamButton); // closes it again
+               },
+               "save", folder.getChildFile ("streams") },
+             { "save output", [&] {
+                   answerDialogsWith (folder.getChildFile ("saves/mix.wav"));
+                   click (ui->saveButton);
+                   pumpMessages();
+               },
+               "save", folder.getChildFile ("saves") } })
+    {
+        SCOPED_TRACE (step.what);
+        step.action();
+        EXPECT_EQ (ui->preferences.getValue (step.key), step.expected.getFullPathName());
+        EXPECT_EQ (onDisk (preferencesFile()), ui->preferences.getAllProperties());
+    }
+}
+
+// A write that cannot finish (here the process may write no more than 100 bytes to a file, as
+// on a full disk) replaces nothing and leaves nothing behind.
+TEST_F (AppPreferences, AFailedWriteLeavesThePreviousFileWhole)
+{
+    const auto first = fileIn ("first"), second = fileIn ("second"), third = fileIn ("third");
+    load (first);
+    const auto before = preferencesFile().loadFileAsString();
+    ASSERT_TRUE (before.contains (first.getParentDirectory().getFullPathName()));
+    ASSERT_GT (before.length(), 100);
+
+    {
+        rlimit original {};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &original), 0);
+        rlimit limited = original;
+        limited.rlim_cur = 100;
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
+        load (second);
+        ::setrlimit (RLIMIT_FSIZE, &original);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    EXPECT_EQ (ui->preferences.getValue ("open"), second.getParentDirectory().getFullPathName()) << "kept in memory";
+    EXPECT_EQ (preferencesFile().loadFileAsString(), before);
+    EXPECT_EQ (storage.findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file left";
+
+    load (third);
+    EXPECT_EQ (onDisk (preferencesFile()), ui->preferences.getAllProperties()) << "the next change writes again";
 }

@@ -1,4 +1,5 @@
 #include "DeviceContentComponent.h"
+#include "OutputDevice.h"
 
 namespace
 {
@@ -35,8 +36,10 @@ DeviceContentComponent::~DeviceContentComponent()
 
 void DeviceContentComponent::saveDeviceState()
 {
+    // A choice that cannot play (no output device, no output channel) is not kept: the next
+    // start would open nothing. The last state that played stays.
     const auto state = selector->deviceManager.createStateXml();
-    if (state == nullptr)
+    if (state == nullptr || ! outputIsPlaying (selector->deviceManager))
         return;
 
     // Failures are silent: the next start then opens the default device.

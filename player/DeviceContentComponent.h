@@ -5,7 +5,7 @@
 
 // The content of the "Audio settings" window: the framework's device selector on a light grey
 // look. Destroying it writes the device manager's state to the settings file, so that the next
-// start opens the same device.
+// start opens the same device; a state with no running output is not written.
 class DeviceContentComponent final : public juce::Component
 {
 public:

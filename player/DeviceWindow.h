@@ -7,7 +7,8 @@
 class DeviceWindow final : public juce::DocumentWindow
 {
 public:
-    // The device state is written to settingsFile when the window's content is destroyed.
+    // The device state is written to settingsFile when the window's content is destroyed, if
+    // its output runs.
     DeviceWindow (const juce::String& title, juce::Colour background, int requiredButtons,
                   juce::AudioDeviceManager& deviceManager, const juce::File& settingsFile);
     ~DeviceWindow() override;

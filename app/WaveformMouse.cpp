@@ -1,7 +1,9 @@
 #include "MainContentComponent.h"
 
 // Presses and drags on the waveform edit the region markers while stopped and seek while playing.
-// The waveform forwards its events with positions relative to itself.
+// The waveform forwards its events with positions relative to itself. The feeder keeps every
+// region at least its shortest length: a click right of the region's end starts a new region
+// there that runs to the sample's end, so the markers always show what the feeder holds.
 
 std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWaveform (const juce::MouseEvent& e,
                                                                                       bool clampToView) const
@@ -76,7 +78,7 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
     if (hit->frame < feeder.regionStart.load())
     {
         feeder.setStartOrPosition (hit->frame);
-        waveform.setStartMarker (hit->frame);
+        waveform.setStartMarker (feeder.regionStart.load());
     }
     else
     {

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "OutputDevice.h"
 
 namespace
 {
@@ -34,16 +35,17 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
     if (savingInProgress.load())
         return;
 
-    if (! feeder.isActive() || feeder.isPaused())
+    // The feeder acts on posted transport requests inside its block, so it renders whenever it
+    // has engines, even while stopped.
+    if (! feeder.hasEngines())
     {
         info.clearActiveBufferRegion();
         return;
     }
 
-    if (! feeder.hasEngines())
+    if (! feeder.renderBlock (info))
         return;
 
-    feeder.renderBlock (info);
     waveform.setPlayPosition (feeder.playPosition.load());
 
     const juce::ScopedLock sl (writerLock);
@@ -89,6 +91,15 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
 void MainContentComponent::playClicked()
 {
     const bool wasActive = feeder.isActive();
+    // Without a running output nothing would act on the start, nor ever end the playback.
+    if (! wasActive && ! outputIsPlaying (deviceManager))
+    {
+        playButton.setToggleState (false, juce::dontSendNotification);
+        showProblem ("No audio output", "There is no working audio output, so nothing can play. Choose an output device "
+                                        "with the \"settings\" button, then press \"play\" again.");
+        return;
+    }
+
     feeder.setTransportState (wasActive ? WaveToVarnel::stopRequest : WaveToVarnel::startRequest);
 
     // Their handlers clear the feeder's flags.

@@ -1,5 +1,6 @@
 #include "MainContentComponent.h"
 #include "SampleDecoding.h"
+#include "Varnel.h"
 
 void MainContentComponent::showOpenDialog()
 {
@@ -33,12 +34,19 @@ void MainContentComponent::openFile (const juce::File& file)
 {
     // Remembered even when the load fails: a rate change tries this file again.
     currentFile = file;
-    loadFile (file);
+    if (! loadFile (file))
+        showProblem ("Cannot open " + file.getFileName().quoted(),
+                     "The file " + file.getFullPathName().quoted() + " cannot be opened: " + lastLoadProblem + ".");
+    else if (deviceSampleRate.load() <= 0.0)
+        showProblem ("No audio device is open",
+                     "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
+                     "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
 
     const auto folder = file.getParentDirectory().getFullPathName();
     preferences.setValue ("open", folder);
     if (preferences.getValue ("save").isEmpty())
         preferences.setValue ("save", folder);
+    savePreferences();
 }
 
 juce::File MainContentComponent::dialogFolder (const juce::String& key) const

@@ -221,11 +221,15 @@ void MainContentComponent::closeAuxWindows()
         delete window.getComponent();
 
     auxWindows.clear();
-    settingsButton.setEnabled (true);
+    // The device is not reconfigured while anything plays, whichever dialog closed the windows.
+    settingsButton.setEnabled (! feeder.isActive());
 }
 
 void MainContentComponent::showAudioSettings()
 {
+    if (feeder.isActive())
+        return;
+
     closeAuxWindows();
 
     auto* window = new DeviceWindow ("Audio settings", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons,
@@ -237,6 +241,16 @@ void MainContentComponent::showAudioSettings()
 
     window->setUsingNativeTitleBar (true);
     window->setVisible (true);
+}
+
+void MainContentComponent::showProblem (const juce::String& title, const juce::String& text)
+{
+    // Deleted by the modal manager when dismissed.
+    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::WarningIcon, this);
+    // A window of its own: it does not inherit the look from this component.
+    alert->setLookAndFeel (&lookAndFeel);
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->enterModalState (true, nullptr, true);
 }
 
 void MainContentComponent::buttonClicked (juce::Button* button)

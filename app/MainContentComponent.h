@@ -97,6 +97,9 @@ private:
     bool openOutputWriter (const juce::File& file);
     void reportUnwritable (const juce::File& file);
 
+    // A modal message box in the application's look, for anything the user must know to go on.
+    void showProblem (const juce::String& title, const juce::String& text);
+
     void showOpenDialog();
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
     void openFile (const juce::File& file);
@@ -130,6 +133,10 @@ private:
 
     // ---- written by prepareToPlay, read by the message thread
     std::atomic<double> deviceSampleRate { 0.0 };
+
+    // ---- message thread: the rate the loaded sample plays and is saved at (the device's, or
+    // the file's own while no device is open)
+    double loadedSampleRate = 0.0;
 
     // ---- message thread
     juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;

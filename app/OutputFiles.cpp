@@ -22,9 +22,17 @@ void MainContentComponent::streamClicked()
 
 void MainContentComponent::saveClicked()
 {
-    // A save is not possible while a recording holds the writer.
-    if (feeder.sampleStore.getNumSamples() == 0 || recordWriter != nullptr)
+    if (feeder.sampleStore.getNumSamples() == 0)
         return;
+
+    // A save is not possible while a recording holds the writer, and only its button closes it.
+    if (recordWriter != nullptr)
+    {
+        showProblem ("A recording is open",
+                     "\"save output\" cannot start while the stream recording holds its file. Press \""
+                         + streamButton.getButtonText() + "\" to close that recording, then press \"save output\" again.");
+        return;
+    }
 
     stopTransport();
     if (openChosenOutputFile())
@@ -74,11 +82,16 @@ bool MainContentComponent::openChosenOutputFile()
     if (! chooser.browseForFileToSave (false))
         return false;
 
-    const auto file = chooser.getResult();
+    // The dialog adds no extension; what is written is a WAV file and is named so.
+    auto file = chooser.getResult();
+    if (! file.hasFileExtension ("wav"))
+        file = file.getSiblingFile (file.getFileName() + ".wav");
+
     if (! openOutputWriter (file))
         return false;
 
     preferences.setValue ("save", file.getParentDirectory().getFullPathName());
+    savePreferences();
     return true;
 }
 
@@ -91,7 +104,7 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
     std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream (32768));
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
-        writer.reset (wavFormat.createWriterFor (stream.get(), deviceSampleRate.load(),
+        writer.reset (wavFormat.createWriterFor (stream.get(), loadedSampleRate,
                                                  (unsigned int) feeder.sampleStore.getNumChannels(), 16, {}, 0));
 
     if (writer == nullptr)
@@ -108,13 +121,6 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
 
 void MainContentComponent::reportUnwritable (const juce::File& file)
 {
-    // Deleted by the modal manager when dismissed.
-    auto* alert = new juce::AlertWindow ("Cannot write " + file.getFileName().quoted(),
-                                         "The file " + file.getFullPathName().quoted()
-                                             + " cannot be written. Choose another folder or name.",
-                                         juce::MessageBoxIconType::WarningIcon, this);
-    // A window of its own: it does not inherit the look from this component.
-    alert->setLookAndFeel (&lookAndFeel);
-    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->enterModalState (true, nullptr, true);
+    showProblem ("Cannot write " + file.getFileName().quoted(),
+                 "The file " + file.getFullPathName().quoted() + " cannot be written. Choose another folder or name.");
 }

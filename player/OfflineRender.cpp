@@ -5,7 +5,9 @@ namespace offline_render
 {
 bool renderRegion (WaveToVarnel& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
 {
+    // This thread renders: it acts on its own start before the first block.
     feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.applyPendingRequest();
     if (! feeder.isActive())
         return false;
 

@@ -76,6 +76,9 @@ bool WaveToVarnel::installSample (juce::AudioBuffer<float>&& sample, double devi
 
     freezeEnabled = false;
     pauseEnabled = false;
+    // Requests and seeks made for the previous sample die with it.
+    pendingRequest = noRequest;
+    pendingSeek = noSeek;
     state.store (stopped, std::memory_order_release);
     sendChangeMessage();
 
@@ -100,25 +103,61 @@ void WaveToVarnel::setTransportState (int request)
     switch (request)
     {
         case startRequest:
-            if (regionEnd.load() <= regionStart.load() || engineA == nullptr)
+            // Refused at once when nothing could play, so the caller sees the refusal.
+            if (! canStart())
             {
-                state.store (stopped, std::memory_order_release);
-                break;
+                sendChangeMessage();
+                return;
             }
-            // The engines reset with the settings they are about to play, not those of the last
-            // playback: the same settings then always render the same sound.
-            applyParameters();
-            for (EngineFeed* feed : { &feedA, &feedB })
-            {
-                feed->engine->reset();
-                feed->hasSounded = false;
-                // A start is no turn: fresh engines get no cross-fade from the other direction,
-                // so a render does not depend on how the previous playback ran.
-                feed->lastReversed = reversed;
-            }
-            feedA.readPosition = feedB.readPosition = reversed ? regionEnd.load() : regionStart.load();
-            // Stored last: the audio callback renders only once it sees an active state.
-            state.store (playing, std::memory_order_release);
+            break;
+
+        case stopRequest:
+            // Decided now: a stop while paused stops at once, whatever happens to the pause
+            // before the request is acted on.
+            if (pauseEnabled.load())
+                request = stopNowRequest;
+            break;
+
+        case stopNowRequest:
+            // Cleared now as well: a start posted right after (a save's) must not find them set.
+            freezeEnabled = false;
+            pauseEnabled = false;
+            break;
+
+        default:
+            return;
+    }
+    pendingRequest.store (request, std::memory_order_release);
+    // Listeners see the request at once (isActive counts it) and again once it is acted on.
+    sendChangeMessage();
+}
+
+bool WaveToVarnel::isActive() const noexcept
+{
+    switch (pendingRequest.load (std::memory_order_acquire))
+    {
+        case startRequest: return true;
+        case stopNowRequest: return false;
+        default: return state.load (std::memory_order_acquire) != stopped;
+    }
+}
+
+void WaveToVarnel::applyPendingRequest()
+{
+    const int request = pendingRequest.exchange (noRequest, std::memory_order_acq_rel);
+    // A seek counts only for the playback it was made in, after a start of the same moment.
+    const juce::int64 seek = pendingSeek.exchange (noSeek, std::memory_order_acq_rel);
+    applyRequest (request);
+    if (seek != noSeek && state.load() != stopped)
+        feedA.readPosition = feedB.readPosition = seek;
+}
+
+void WaveToVarnel::applyRequest (int request)
+{
+    switch (request)
+    {
+        case startRequest:
+            start();
             break;
 
         case stopNowRequest:
@@ -129,14 +168,42 @@ void WaveToVarnel::setTransportState (int request)
 
         case stopRequest:
             freezeEnabled = false;
-            state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
+            if (state.load() == playing)
+                state.store (stopping, std::memory_order_release);
             break;
 
         default:
-            state.store (request, std::memory_order_release);
-            break;
+            return;
     }
     sendChangeMessage();
+}
+
+bool WaveToVarnel::canStart() const noexcept
+{
+    // A region shorter than the shortest one would loop a few frames into a constant offset.
+    return engineA != nullptr && regionEnd.load() - regionStart.load() >= std::max ((juce::int64) 1, shortestRegionFrames());
+}
+
+void WaveToVarnel::start()
+{
+    if (! canStart())
+    {
+        state.store (stopped, std::memory_order_release);
+        return;
+    }
+    // The engines reset with the settings they are about to play, not those of the last
+    // playback: the same settings then always render the same sound.
+    applyParameters();
+    for (EngineFeed* feed : { &feedA, &feedB })
+    {
+        feed->engine->reset();
+        feed->hasSounded = false;
+        // A start is no turn: fresh engines get no cross-fade from the other direction, so a
+        // render does not depend on how the previous playback ran.
+        feed->lastReversed = reversed;
+    }
+    feedA.readPosition = feedB.readPosition = reversed ? regionEnd.load() : regionStart.load();
+    state.store (playing, std::memory_order_release);
 }
 
 void WaveToVarnel::setStartOrPosition (juce::int64 frame)
@@ -146,15 +213,25 @@ void WaveToVarnel::setStartOrPosition (juce::int64 frame)
         return;
     const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
 
-    if (state.load (std::memory_order_acquire) == stopped)
+    if (! isActive())
     {
-        regionStart = v;
-        if (v >= regionEnd.load() && v + 1 <= n)
-            regionEnd = v + 1;
+        // A start at or just before the end (a click right of the region) starts a new region
+        // there, running to the sample's end.
+        const juce::int64 shortest = shortestRegionFrames();
+        if (regionEnd.load() - v < shortest)
+        {
+            regionEnd = n;
+            regionStart = std::min (v, n - shortest);
+        }
+        else
+        {
+            regionStart = v;
+        }
     }
     else
     {
-        feedA.readPosition = feedB.readPosition = v;
+        // The rendering thread moves the read positions at its next block.
+        pendingSeek.store (v, std::memory_order_release);
     }
 }
 
@@ -164,12 +241,8 @@ void WaveToVarnel::setRegionEnd (juce::int64 frame)
     if (n == 0)
         return;
     const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
-    const juce::int64 start = regionStart.load();
-
-    if (v > start)
-        regionEnd = v;
-    else if (v < start)
-        regionEnd = std::min (start + 1, n);
+    // The start always leaves room for the shortest region before the sample's end.
+    regionEnd = std::min (n, std::max (v, regionStart.load() + shortestRegionFrames()));
 }
 
 void WaveToVarnel::applyParameters()
@@ -354,8 +427,15 @@ void WaveToVarnel::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer
     }
 }
 
-void WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
+bool WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
 {
+    applyPendingRequest();
+    if (state.load (std::memory_order_acquire) == stopped || pauseEnabled.load())
+    {
+        info.clearActiveBufferRegion();
+        return false;
+    }
+
     juce::AudioBuffer<float>& device = *info.buffer;
     const int frames = device.getNumSamples();
     const int channels = device.getNumChannels();
@@ -371,10 +451,12 @@ void WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
     if (framesA < frames)
         for (int ch = 0; ch < channels; ++ch)
             device.clear (ch, framesA, frames - framesA);
+    return true;
 }
 
 int WaveToVarnel::renderOfflineBlock()
 {
+    applyPendingRequest();
     // The save renders the region once, whatever the loop setting.
     const bool loop = loopEnabled.exchange (false);
     applyParameters();

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 
 class Varnel;
@@ -11,9 +12,11 @@ class Varnel;
 // engines, configuration A and B, cross-faded by the mix amount. Reports every transport change
 // to its listener with an asynchronous change message.
 //
-// Threads: the message thread loads, edits the region and requests transport changes (holding
-// the audio callback lock where noted); the audio thread calls renderBlock; a save job calls
-// renderOfflineBlock while the audio callback leaves the feeder alone. Fields written by one
+// Threads: the message thread loads and edits the region (holding the audio callback lock where
+// noted) and posts transport requests; the rendering thread (the audio thread through
+// renderBlock, or a save job through renderOfflineBlock while the audio callback leaves the
+// feeder alone) is the only one that acts on them, at the start of its next block, so the
+// engines and read positions are never touched by two threads at once. Fields written by one
 // thread and read by another without the lock are atomics.
 class WaveToVarnel final : public juce::ChangeBroadcaster
 {
@@ -45,20 +48,37 @@ public:
     // and installs it; false when either refuses.
     bool loadSample (juce::AudioFormatReader& reader, double deviceSampleRate);
 
-    // [message thread] 0 start, 1 stop now, 2 stop after the remaining output; always sends a
-    // change message.
+    // [any thread] Posts 0 start, 1 stop now or 2 stop after the remaining output; the latest
+    // request wins. The rendering thread acts on it at its next block. A change message follows
+    // the post and another the action; a start with nothing to play is refused at once.
     void setTransportState (int request);
-    bool isActive() const noexcept { return state.load (std::memory_order_acquire) != stopped; }
+
+    // [rendering thread] Acts on the posted request, if any. Blocks call it first; an offline
+    // render calls it after posting its start.
+    void applyPendingRequest();
+
+    // True while playing or stopping, counting a request that is posted but not yet acted on.
+    bool isActive() const noexcept;
     bool isPaused() const noexcept { return pauseEnabled.load (std::memory_order_relaxed); }
 
-    // [message thread, audio callback lock held while active] Region edits while stopped,
-    // seeking otherwise.
+    // [message thread] Region edits while stopped; while active, a seek that the rendering
+    // thread makes at its next block. An edit never leaves a region shorter than shortestRegionFrames(): a
+    // start that would come closer to the end than that runs the region to the sample's end
+    // (and moves back from it when too close), an end keeps at least that far after the start.
     void setStartOrPosition (juce::int64 frame);
     void setRegionEnd (juce::int64 frame);
 
-    // [audio thread] One device block; only called while the engines exist and playback is
-    // active and not paused.
-    void renderBlock (const juce::AudioSourceChannelInfo& info);
+    // The shortest play region: 480 frames, 10 ms at 48 kHz (15 ms at 32 kHz, 2.4 ms at
+    // 196 kHz). Looping a few frames would feed the engines a constant and play a silent offset.
+    static constexpr juce::int64 minimumRegionFrames = 480;
+
+    // The shortest region for the loaded sample: minimumRegionFrames, or the whole sample when
+    // that is shorter.
+    juce::int64 shortestRegionFrames() const noexcept { return std::min (minimumRegionFrames, numStoredFrames()); }
+
+    // [audio thread] One device block; only called while the engines exist. Acts on the posted
+    // request first; stopped or paused, the block is silence. Returns whether it played.
+    bool renderBlock (const juce::AudioSourceChannelInfo& info);
 
     // [save job thread] Up to offlineBlockFrames frames of the mix into renderBuffer, the region
     // once; returns how many frames are valid.
@@ -74,7 +94,7 @@ public:
     std::atomic<bool> loopEnabled { false };
     std::atomic<bool> freezeEnabled { false };
     std::atomic<bool> pauseEnabled { false };
-    std::atomic<int> state { stopped };
+    std::atomic<int> state { stopped }; // written by the rendering thread, or under the audio callback lock
 
     // ---- written under the audio callback lock or by the rendering thread, read anywhere
     std::atomic<juce::int64> regionStart { 0 }, regionEnd { 0 };
@@ -95,6 +115,12 @@ private:
         bool hasSounded = false;   // has emitted output since its last reset
     };
 
+    static constexpr int noRequest = -1;
+    static constexpr juce::int64 noSeek = -1;
+
+    void applyRequest (int request);
+    bool canStart() const noexcept;
+    void start();
     void applyParameters();
     int pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames);
     int fillChunk (EngineFeed& feed, int frames);
@@ -103,6 +129,9 @@ private:
     void mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const;
     void destroyEngines();
     juce::int64 numStoredFrames() const noexcept { return sampleStore.getNumSamples(); }
+
+    std::atomic<int> pendingRequest { noRequest };
+    std::atomic<juce::int64> pendingSeek { noSeek };
 
     juce::HeapBlock<float> interleaveBuffer;
     int interleaveCapacity = 0; // floats

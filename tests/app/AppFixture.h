@@ -1,5 +1,6 @@
 #pragma once
 #include "MainContentComponent.h"
+#include "ManualAudioDevice.h"
 #include "XErrors.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,7 +24,8 @@ struct MainContentInspector
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
           currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
-          auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask)
+          auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
+          deviceSampleRate (c.deviceSampleRate)
     {
     }
 
@@ -47,6 +49,7 @@ struct MainContentInspector
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     std::unique_ptr<juce::AudioFormatWriter>& recordWriter;
     MyTask& saveTask;
+    std::atomic<double>& deviceSampleRate;
 };
 
 namespace app_test
@@ -88,8 +91,8 @@ inline void writeAudio (juce::AudioFormat& format, const juce::File& file, const
     EXPECT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
-// A main component in a scratch folder, with no audio device: the tests call the audio callbacks
-// themselves, as a device running at 48000 Hz would.
+// A main component in a scratch folder, playing on a ManualAudioDevice at 48000 Hz: the tests
+// call the audio callback themselves, as that device's audio thread would.
 class AppTest : public ::testing::Test
 {
 protected:
@@ -106,6 +109,7 @@ protected:
 
     ~AppTest() override
     {
+        dismissMessages();
         destroy();
         ::setenv ("PATH", originalPath.toRawUTF8(), 1);
         folder.deleteRecursively();
@@ -119,9 +123,44 @@ protected:
     void build()
     {
         component = std::make_unique<MainContentComponent> (storage);
-        component->deviceManager.closeAudioDevice();
-        component->prepareToPlay (512, deviceRate);
+        auto& devices = component->deviceManager;
+        devices.closeAudioDevice();
+        devices.addAudioDeviceType (std::make_unique<ManualAudioDeviceType>());
+        // Starting the device prepares the component for its rate, 48000 Hz.
+        devices.setCurrentAudioDeviceType (ManualAudioDevice::typeName, true);
         ui = std::make_unique<MainContentInspector> (*component);
+    }
+
+    // The message box on screen, if there is one.
+    static juce::AlertWindow* shownMessage()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+                return alert;
+        return nullptr;
+    }
+
+    static juce::String shownMessageTitle()
+    {
+        const auto* alert = shownMessage();
+        return alert != nullptr ? alert->getName() : juce::String();
+    }
+
+    // Its title and text.
+    static juce::String shownMessageText()
+    {
+        const auto* alert = shownMessage();
+        return alert != nullptr ? alert->getDescription() : juce::String();
+    }
+
+    static void dismissMessages()
+    {
+        while (auto* alert = shownMessage())
+        {
+            alert->exitModalState (0);
+            pumpMessages();
+        }
     }
 
     void installDialogStub()

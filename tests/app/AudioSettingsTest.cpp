@@ -19,23 +19,53 @@ protected:
         return windows;
     }
 
-    // The device state the tests start from: JACK, whose server is not there.
-    void storeDeviceState()
-    {
-        storage.createDirectory();
-        settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                        "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>\n");
-        destroy();
-        build();
-        settingsFile().deleteFile();
-    }
-
     void expectStateWritten()
     {
         const auto state = juce::parseXML (settingsFile());
         ASSERT_NE (state, nullptr) << "no " << settingsFile().getFullPathName();
         EXPECT_TRUE (state->hasTagName ("DEVICESETUP"));
-        EXPECT_EQ (state->getStringAttribute ("deviceType"), "JACK");
+        EXPECT_EQ (state->getStringAttribute ("deviceType"), ManualAudioDevice::typeName);
+        EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), ManualAudioDevice::deviceName);
+    }
+
+    // A choice made in the settings window, which applies it to the device manager at once.
+    void choose (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+    {
+        EXPECT_EQ (component->deviceManager.setAudioDeviceSetup (setup, true), "");
+    }
+
+    // The manual device with both its channels ticked.
+    static juce::AudioDeviceManager::AudioDeviceSetup manualOutput()
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = ManualAudioDevice::deviceName;
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.setRange (0, 2, true);
+        return setup;
+    }
+
+    void closeSettingsWindow()
+    {
+        auto* window = dynamic_cast<DeviceWindow*> (openWindows().at (0));
+        ASSERT_NE (window, nullptr);
+        window->closeButtonPressed();
+    }
+
+    void startPlaying()
+    {
+        click (ui->playButton);
+        renderBlock();
+        pumpMessages();
+        ASSERT_TRUE (ui->feeder.isActive());
+    }
+
+    void stopPlaying()
+    {
+        click (ui->playButton);
+        for (int i = 0; i < 400 && ui->feeder.isActive(); ++i)
+            renderBlock();
+        pumpMessages();
+        ASSERT_FALSE (ui->feeder.isActive());
     }
 };
 } // namespace
@@ -88,7 +118,6 @@ TEST_F (AppAudioSettings, TheButtonOpensOneLightGreyWindowAtItsPlace)
 
 TEST_F (AppAudioSettings, ClosingTheWindowWritesTheDeviceState)
 {
-    storeDeviceState();
     click (ui->settingsButton);
     auto* window = dynamic_cast<DeviceWindow*> (openWindows().at (0));
     ASSERT_NE (window, nullptr);
@@ -101,7 +130,6 @@ TEST_F (AppAudioSettings, ClosingTheWindowWritesTheDeviceState)
 
 TEST_F (AppAudioSettings, PlaybackAndTheOutputDialogsCloseTheWindow)
 {
-    storeDeviceState();
     load (wavFile ("tone.wav"));
 
     click (ui->settingsButton);
@@ -124,5 +152,99 @@ TEST_F (AppAudioSettings, PlaybackAndTheOutputDialogsCloseTheWindow)
         answerDialogsWith ({}); // cancelled
         click (*output);
         EXPECT_TRUE (openWindows().empty()) << output->getButtonText();
+    }
+}
+
+// With no output that runs, a start would never be played nor a stop ever end: play is refused
+// with a message, the transport stays usable, and the choice is not kept for the next run.
+TEST_F (AppAudioSettings, WithoutARunningOutputPlayIsRefusedAndTheChoiceIsNotKept)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->settingsButton);
+    closeSettingsWindow();
+    expectStateWritten();
+    const auto playable = settingsFile().loadFileAsString();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&)> change;
+    };
+    for (const auto& c : std::initializer_list<Case> {
+             { "output device none", [] (auto& setup) { setup.outputDeviceName = {}; } },
+             { "no output channel", [] (auto& setup) {
+                   setup.useDefaultOutputChannels = false;
+                   setup.outputChannels.clear();
+               } } })
+    {
+        SCOPED_TRACE (c.what);
+        click (ui->settingsButton);
+        auto setup = manualOutput();
+        c.change (setup);
+        choose (setup);
+        closeSettingsWindow();
+        EXPECT_EQ (settingsFile().loadFileAsString(), playable) << "the last state that played stays";
+
+        for (int press = 0; press < 2; ++press)
+        {
+            click (ui->playButton);
+            pumpMessages();
+            EXPECT_FALSE (ui->feeder.isActive()) << "press " << press;
+            EXPECT_EQ (ui->playButton.getButtonText(), "play");
+            EXPECT_FALSE (ui->playButton.getToggleState());
+            EXPECT_TRUE (ui->settingsButton.isEnabled());
+            EXPECT_EQ (shownMessageTitle(), "No audio output");
+            EXPECT_TRUE (shownMessageText().contains ("\"settings\"")) << "says where to choose one";
+            dismissMessages();
+        }
+
+        // Choosing an output again is all it takes.
+        choose (manualOutput());
+        startPlaying();
+        EXPECT_EQ (ui->playButton.getButtonText(), "stop");
+        EXPECT_EQ (shownMessage(), nullptr);
+        stopPlaying();
+    }
+}
+
+// The device is not reconfigured while anything plays: dialogs that close the settings window
+// during playback leave the button disabled, and the window does not open.
+TEST_F (AppAudioSettings, SettingsStayDisabledWhilePlayingWhateverTheDialogsDid)
+{
+    load (wavFile ("tone.wav"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> duringPlayback;
+    };
+    for (const auto& c : std::initializer_list<Case> {
+             { "stream output cancelled", [&] {
+                   answerDialogsWith ({});
+                   click (ui->streamButton);
+               } },
+             { "stream output recording", [&] {
+                   answerDialogsWith (folder.getChildFile ("take.wav"));
+                   click (ui->streamButton);
+               } },
+             { "stream output cancelled while paused", [&] {
+                   click (ui->pauseButton);
+                   answerDialogsWith ({});
+                   click (ui->streamButton);
+               } } })
+    {
+        SCOPED_TRACE (c.what);
+        startPlaying();
+        c.duringPlayback();
+        pumpMessages();
+        EXPECT_FALSE (ui->settingsButton.isEnabled());
+        click (ui->settingsButton);
+        EXPECT_TRUE (openWindows().empty());
+        EXPECT_TRUE (ui->feeder.isActive());
+
+        if (ui->pauseButton.getToggleState())
+            click (ui->pauseButton);
+        stopPlaying();
+        EXPECT_TRUE (ui->settingsButton.isEnabled());
     }
 }

@@ -208,8 +208,10 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
     EXPECT_EQ (settingsWindow.getComponent(), nullptr) << "playback closes the settings window";
     EXPECT_GT (renderedLevel(), 0.1f);
 
-    // A stop lets the engines' remaining output play out.
+    // A stop lets the engines' remaining output play out, from the next block on.
     click (ui->playButton);
+    EXPECT_TRUE (ui->feeder.isActive());
+    renderBlock();
     EXPECT_EQ (ui->feeder.state.load(), WaveToVarnel::stopping);
     pumpMessages();
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");

@@ -140,3 +140,40 @@ TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
     expectLoaded ("tone.wav", 2, resampled);
     EXPECT_EQ (ui->feeder.regionEnd.load(), resampled) << "the region is the whole sample again";
 }
+
+TEST_F (AppLoading, AFileThatCannotBeOpenedSaysWhy)
+{
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio at all");
+
+    load (text);
+
+    EXPECT_EQ (shownMessageTitle(), "Cannot open \"notes.wav\"");
+    EXPECT_TRUE (shownMessageText().contains ("not an audio file")) << shownMessageText();
+    EXPECT_FALSE (ui->playButton.isEnabled());
+}
+
+TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
+{
+    component->deviceManager.closeAudioDevice();
+    ui->deviceSampleRate = 0.0; // as when no device could ever be opened
+
+    load (wavFile ("tone.wav", 2, 44100, 44100.0));
+
+    expectLoaded ("tone.wav", 2, 44100);
+    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+    EXPECT_EQ (shownMessageTitle(), "No audio device is open");
+    EXPECT_TRUE (shownMessageText().contains ("\"settings\"")) << shownMessageText();
+    dismissMessages();
+
+    // The save renders at the file's own rate.
+    const auto saved = folder.getChildFile ("saved.wav");
+    answerDialogsWith (saved);
+    click (ui->saveButton);
+    pumpMessages();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (saved.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_GT (reader->lengthInSamples, 40000);
+}

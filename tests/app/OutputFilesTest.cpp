@@ -58,8 +58,6 @@ int totalFrames (const std::vector<juce::AudioBuffer<float>>& blocks)
 class AppOutputFiles : public AppTest
 {
 protected:
-    ~AppOutputFiles() override { dismissMessages(); }
-
     // Chooses `file` in the stream dialog.
     void stream (const juce::File& file)
     {
@@ -86,26 +84,6 @@ protected:
     {
         EXPECT_EQ (ui->streamButton.getButtonText(), text);
         EXPECT_EQ (ui->streamButton.findColour (juce::TextButton::buttonColourId), colour) << text;
-    }
-
-    // The title of the message box on screen, if there is one.
-    static juce::String shownMessageTitle()
-    {
-        auto& modal = *juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal.getNumModalComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-                return alert->getName();
-        return {};
-    }
-
-    static void dismissMessages()
-    {
-        auto& modal = *juce::ModalComponentManager::getInstance();
-        while (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)))
-        {
-            alert->exitModalState (0);
-            pumpMessages();
-        }
     }
 
     // What varnel-render's path gives for the app's current sample, region and settings.
@@ -265,18 +243,68 @@ TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
     EXPECT_LE (largestDifference (file.audio, beforeQuit), sixteenBitTolerance);
 }
 
-TEST_F (AppOutputFiles, ASaveDuringARecordingDoesNothing)
+// The recording keeps its file; the message says which button closes it.
+TEST_F (AppOutputFiles, ASaveDuringARecordingIsRefusedWithAMessage)
 {
     load (wavFile ("tone.wav"));
     stream (folder.getChildFile ("stream.wav"));
-    auto* writer = ui->recordWriter.get();
-    const int calls = dialogCalls();
 
-    save (folder.getChildFile ("saved.wav"));
-    EXPECT_EQ (dialogCalls(), calls);
-    EXPECT_EQ (ui->recordWriter.get(), writer);
-    expectIndication ("waiting play", darkgoldenrod);
-    EXPECT_FALSE (folder.getChildFile ("saved.wav").exists());
+    struct Case
+    {
+        const char* indication;
+        juce::Colour colour;
+    };
+    for (const auto& c : { Case { "waiting play", darkgoldenrod }, Case { "RECORDING", red } })
+    {
+        SCOPED_TRACE (c.indication);
+        if (c.colour == red)
+        {
+            click (ui->playButton);
+            pumpMessages();
+            renderBlocks (2);
+        }
+        auto* writer = ui->recordWriter.get();
+        const int calls = dialogCalls();
+
+        save (folder.getChildFile ("saved.wav"));
+        EXPECT_EQ (dialogCalls(), calls);
+        EXPECT_EQ (ui->recordWriter.get(), writer);
+        expectIndication (c.indication, c.colour);
+        EXPECT_FALSE (folder.getChildFile ("saved.wav").exists());
+        EXPECT_EQ (shownMessageTitle(), "A recording is open");
+        EXPECT_TRUE (shownMessageText().contains (juce::String (c.indication).quoted())) << shownMessageText();
+        dismissMessages();
+    }
+}
+
+// The file dialog adds no extension: the output is a WAV file and gets its name.
+TEST_F (AppOutputFiles, ANameWithoutTheWavExtensionGetsIt)
+{
+    load (wavFile ("tone.wav"));
+
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    for (auto* button : { &ui->streamButton, &ui->saveButton })
+    {
+        for (const auto& c : { Case { "take", "take.wav" }, Case { "take.wav", "take.wav" }, Case { "TAKE.WAV", "TAKE.WAV" },
+                               Case { "my.take", "my.take.wav" }, Case { "take.mp3", "take.mp3.wav" } })
+        {
+            SCOPED_TRACE (button->getButtonText() + ": " + c.typed);
+            const auto written = folder.getChildFile (c.written);
+            written.deleteFile();
+            answerDialogsWith (folder.getChildFile (c.typed));
+            click (*button);
+            pumpMessages();
+            if (ui->recordWriter != nullptr)
+                click (ui->streamButton); // closes the recording
+
+            EXPECT_EQ (readWav (written).rate, deviceRate) << "a WAV file named " << c.written;
+            EXPECT_EQ (folder.getChildFile (c.typed).exists(), juce::String (c.typed) == c.written);
+        }
+    }
 }
 
 TEST_F (AppOutputFiles, ASaveDuringPlaybackStopsItFirstAndACancelLeavesItStopped)

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "FeederFixture.h"
 
+#include <set>
+
 using namespace app_test;
 
 namespace
@@ -32,6 +34,11 @@ protected:
     {
         ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
         ASSERT_EQ (ui->feeder.sampleStore.getNumSamples(), length);
+        markRegion();
+    }
+
+    void markRegion()
+    {
         mouse (Action::press, 248.0f);
         mouse (Action::press, 744.0f, 100.0f, juce::ModifierKeys::rightButtonModifier);
         ASSERT_EQ (ui->feeder.regionStart.load(), 12400);
@@ -60,8 +67,8 @@ TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
              { "left click sets the start", Action::press, 248.0f, 0, 12400, length },
              { "right click sets the end", Action::press, 744.0f, right, 12400, 37200 },
              { "CTRL click sets the end", Action::press, 600.0f, ctrl, 12400, 30000 },
-             { "a start past the end takes the end along", Action::press, 700.0f, 0, 35000, 35001 },
-             { "drag left of the start moves the start", Action::drag, 100.0f, 0, 5000, 35001 },
+             { "a start past the end runs the region to the sample's end", Action::press, 700.0f, 0, 35000, length },
+             { "drag left of the start moves the start", Action::drag, 100.0f, 0, 5000, length },
              { "drag right of the start moves the end", Action::drag, 900.0f, 0, 5000, 45000 },
              { "drag past the right edge ends the region at the end", Action::drag, 995.0f, 0, 5000, length },
              { "drag to the left edge starts the region at the start", Action::drag, 0.0f, 0, 0, length } })
@@ -99,6 +106,7 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        ui->feeder.applyPendingRequest(); // as the next audio block does first
         EXPECT_EQ (readPosition(), step.position);
         EXPECT_EQ (WaveToVarnelInspector::readPosition (ui->feeder, 1), step.position) << "both engines";
         EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "the region stays";
@@ -128,4 +136,66 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
     const auto position = readPosition();
     mouse (Action::press, 600.0f, 2.0f);
     EXPECT_EQ (readPosition(), position) << "no seek from the top rows";
+}
+
+// Whatever the mouse does while stopped, the region keeps the feeder's shortest length, and the
+// markers show it.
+TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
+{
+    loadAndMarkRegion();
+    constexpr juce::int64 shortest = WaveToVarnel::minimumRegionFrames;
+    static_assert (shortest == 480, "the frames below follow from 480");
+
+    struct Case
+    {
+        const char* what;
+        Action action;
+        float x;
+        int mods;
+        juce::int64 start, end;
+    };
+    // Each case starts from the region 12400 .. 37200.
+    for (const auto& c : std::initializer_list<Case> {
+             { "a click one column right of the end starts a region there to the sample's end", Action::press, 745.0f,
+               0, 37250, length },
+             { "a click on the end", Action::press, 744.0f, 0, 37200, length },
+             { "a click just left of the end", Action::press, 740.0f, 0, 37000, length },
+             { "a click in the sample's last frames keeps the shortest region before its end", Action::press, 995.0f,
+               0, length - shortest, length },
+             { "a right click on the start", Action::press, 248.0f, right, 12400, 12400 + shortest },
+             { "a right click left of the start", Action::press, 100.0f, right, 12400, 12400 + shortest },
+             { "the end dragged onto the start", Action::drag, 248.0f, 0, 12400, 12400 + shortest },
+             { "the end dragged just right of the start", Action::drag, 250.0f, 0, 12400, 12400 + shortest } })
+    {
+        SCOPED_TRACE (c.what);
+        markRegion();
+        mouse (c.action, c.x, 100.0f, juce::ModifierKeys (c.mods));
+        EXPECT_EQ (ui->feeder.regionStart.load(), c.start);
+        EXPECT_EQ (ui->feeder.regionEnd.load(), c.end);
+        EXPECT_EQ (ui->waveform.startMarkerX, (int) (c.start / 50));
+        EXPECT_EQ (ui->waveform.endMarkerX, (int) (c.end / 50));
+    }
+}
+
+// A click right of the region used to leave a one-frame loop: the button said "stop", the needle
+// stood still and the output was a constant offset.
+TEST_F (AppMouse, PlayingAfterAClickRightOfTheRegionSoundsAndMoves)
+{
+    loadAndMarkRegion();
+    mouse (Action::press, 745.0f);
+    click (ui->playButton);
+    pumpMessages();
+    ASSERT_EQ (ui->playButton.getButtonText(), "stop");
+
+    juce::Range<float> levels;
+    std::set<juce::int64> positions;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto block = renderBlock();
+        if (i >= 20) // past the engines' start-up
+            levels = levels.getUnionWith (block.findMinMax (0, 0, block.getNumSamples()));
+        positions.insert (ui->feeder.playPosition.load());
+    }
+    EXPECT_GT (levels.getLength(), 0.5f) << "a tone, not an offset";
+    EXPECT_GT (positions.size(), 10u) << "the needle moves";
 }

@@ -87,6 +87,13 @@ protected:
         return feeder.loadSample (*reader, deviceRate);
     }
 
+    // Posts a transport request and acts on it, as the next block would.
+    void request (int transportRequest)
+    {
+        feeder.setTransportState (transportRequest);
+        feeder.applyPendingRequest();
+    }
+
     // One device block of `frames` frames and `channels` channels.
     juce::AudioBuffer<float> renderDeviceBlock (int channels, int frames)
     {

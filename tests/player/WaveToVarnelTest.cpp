@@ -82,7 +82,7 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setRegionEnd (20);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), 0);
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     EXPECT_FALSE (feeder.isActive());
     EXPECT_EQ (pumpChanges(), 1);
 
@@ -94,55 +94,97 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setRegionEnd (n + 10);
     EXPECT_EQ (feeder.regionEnd.load(), n);
 
+    // No edit leaves a region shorter than the shortest one.
+    constexpr juce::int64 shortest = WaveToVarnel::minimumRegionFrames;
     feeder.setStartOrPosition (300);
-    feeder.setRegionEnd (200); // before the start: one frame after it
-    EXPECT_EQ (feeder.regionEnd.load(), 301);
-    feeder.setRegionEnd (300); // at the start: unchanged
-    EXPECT_EQ (feeder.regionEnd.load(), 301);
-    feeder.setStartOrPosition (500); // past the end: the end follows
-    EXPECT_EQ (feeder.regionEnd.load(), 501);
-
-    // A start exactly at the sample's end leaves an empty region: starts are refused.
-    feeder.setRegionEnd (n);
-    feeder.setStartOrPosition (n);
-    EXPECT_EQ (feeder.regionStart.load(), n);
+    feeder.setRegionEnd (200); // before the start: the shortest region after it
+    EXPECT_EQ (feeder.regionEnd.load(), 300 + shortest);
+    feeder.setRegionEnd (300); // at the start: the same
+    EXPECT_EQ (feeder.regionEnd.load(), 300 + shortest);
+    feeder.setStartOrPosition (500); // closer to the end than that: the region runs to the sample's end
+    EXPECT_EQ (feeder.regionStart.load(), 500);
     EXPECT_EQ (feeder.regionEnd.load(), n);
-    pumpChanges();
-    feeder.setTransportState (WaveToVarnel::startRequest);
-    EXPECT_FALSE (feeder.isActive());
-    EXPECT_EQ (pumpChanges(), 1);
+
+    // A start at the sample's end keeps the shortest region before it, which plays.
+    feeder.setStartOrPosition (n);
+    EXPECT_EQ (feeder.regionStart.load(), n - shortest);
+    EXPECT_EQ (feeder.regionEnd.load(), n);
+    request (WaveToVarnel::startRequest);
+    EXPECT_TRUE (feeder.isActive());
+
+    // A sample shorter than the shortest region is its own region, whatever the edits.
+    ASSERT_TRUE (load (tones (1, 200, 44100), 44100, 44100));
+    feeder.setStartOrPosition (100);
+    feeder.setRegionEnd (50);
+    EXPECT_EQ (feeder.regionStart.load(), 0);
+    EXPECT_EQ (feeder.regionEnd.load(), 200);
 }
 
 TEST_F (FeederTest, TransportRequests)
 {
     ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
 
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
 
-    // While playing a position edit is a seek of both engines.
+    // While playing a position edit is a seek of both engines, made by the rendering thread.
     feeder.setStartOrPosition (1234);
     EXPECT_EQ (feeder.regionStart.load(), 0);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 0);
+    feeder.applyPendingRequest();
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 1234);
     EXPECT_EQ (Inspector::readPosition (feeder, 1), 1234);
 
     feeder.freezeEnabled = true;
-    feeder.setTransportState (WaveToVarnel::stopRequest);
+    request (WaveToVarnel::stopRequest);
     EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopping);
     EXPECT_FALSE (feeder.freezeEnabled.load());
 
-    // A stop while paused stops at once.
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    // A stop while paused stops at once, and the pause goes with it.
+    request (WaveToVarnel::startRequest);
     feeder.pauseEnabled = true;
-    feeder.setTransportState (WaveToVarnel::stopRequest);
+    request (WaveToVarnel::stopRequest);
     EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
-    EXPECT_TRUE (feeder.isPaused());
+    EXPECT_FALSE (feeder.isPaused());
 
-    feeder.setTransportState (WaveToVarnel::startRequest);
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    request (WaveToVarnel::startRequest);
+    request (WaveToVarnel::stopNowRequest);
     EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
     EXPECT_FALSE (feeder.isPaused());
     EXPECT_EQ (pumpChanges(), 1); // five sends before one pump arrive as one call
+}
+
+TEST_F (FeederTest, PostedRequestsActAtTheNextBlockAndTheLatestWins)
+{
+    ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
+    request (WaveToVarnel::startRequest);
+    renderDeviceBlock (1, 512);
+    const juce::int64 position = Inspector::readPosition (feeder, 0);
+
+    // Posted from this thread: counted at once, acted on only by the next block.
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    EXPECT_FALSE (feeder.isActive());
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), position);
+    const auto silent = renderDeviceBlock (1, 512);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (silent.getMagnitude (0, 512), 0.0f);
+
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    feeder.setTransportState (WaveToVarnel::startRequest);
+    EXPECT_TRUE (feeder.isActive());
+    renderDeviceBlock (1, 512);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), Inspector::readPosition (feeder, 1));
+
+    // Codes that are no request change nothing.
+    pumpChanges();
+    for (int nonsense : { -1, 3, 7 })
+        feeder.setTransportState (nonsense);
+    renderDeviceBlock (1, 512);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (pumpChanges(), 0);
 }
 
 TEST_F (FeederTest, LoopingChunksWrapAcrossTheRegionEdge)
@@ -182,7 +224,7 @@ TEST_F (FeederTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.setStartOrPosition (1000);
     feeder.setRegionEnd (21000);
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     pumpChanges();
 
     bool sawStopping = false;
@@ -207,7 +249,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
     feeder.speedValue = -24.0f; // backwards at 100 %
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 44100);
 
     // With equal pitches the device block is A alone, and renderBuffer keeps B's block.
@@ -231,7 +273,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 TEST_F (FeederTest, FreezeHoldsTheReadPositionAndKeepsSounding)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     playToEnd (512, 20);
     feeder.freezeEnabled = true;
     renderDeviceBlock (1, 512);
@@ -247,7 +289,7 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.freezeEnabled = true;
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     const auto out = playToEnd (512, 40);
     EXPECT_TRUE (feeder.isActive());
     const auto held = Inspector::readPosition (feeder, 0);
@@ -260,7 +302,7 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 TEST_F (FeederTest, FreezeWhileStoppingLetsTheTailPlayOut)
 {
     ASSERT_TRUE (load (tones (1, 8000, 44100), 44100, 44100));
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
     while (feeder.state.load() == WaveToVarnel::playing)
         renderDeviceBlock (1, 512);
     feeder.freezeEnabled = true;
@@ -274,7 +316,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
     for (const Case c : { Case { 1, 2 }, Case { 4, 2 }, Case { 2, 3 } })
     {
         ASSERT_TRUE (load (tones (c.sampleChannels, 44100, 44100, 300), 44100, 44100));
-        feeder.setTransportState (WaveToVarnel::startRequest);
+        request (WaveToVarnel::startRequest);
         juce::AudioBuffer<float> block;
         for (int b = 0; b < 20; ++b)
             block = renderDeviceBlock (c.deviceChannels, 1024);
@@ -285,7 +327,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
             EXPECT_NEAR (zeroCrossingFrequency (block.getReadPointer (ch), 1024, 44100), 300.0 * (source + 1), 25.0)
                 << c.sampleChannels << " on " << c.deviceChannels << ", channel " << ch;
         }
-        feeder.setTransportState (WaveToVarnel::stopNowRequest);
+        request (WaveToVarnel::stopNowRequest);
     }
 }
 
@@ -297,7 +339,7 @@ TEST_F (FeederTest, MixIsIgnoredWhenPitchesMatchToAThousandth)
         feeder.pitchB = pitchB;
         feeder.formantB = 5.0f;
         feeder.mixAmount = mix;
-        feeder.setTransportState (WaveToVarnel::startRequest);
+        request (WaveToVarnel::startRequest);
         return playToEnd (512, 30);
     };
     const auto aAlone = render (3.0004f, 0.0f);
@@ -323,7 +365,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
     feeder.setStartOrPosition (0);
     feeder.setRegionEnd (10000);
     feeder.loopEnabled = true;
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
 
     int total = 0, blocks = 0;
     while (feeder.isActive() && blocks++ < 100)
@@ -343,7 +385,7 @@ TEST_F (FeederTest, TransfersNeverExceedTheInterleaveBuffer)
     feeder.speedValue = 24.0f;
     feeder.pitchA = feeder.pitchB = -24.0f;
     feeder.loopEnabled = true;
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    request (WaveToVarnel::startRequest);
 
     const int capacityFrames = Inspector::capacity (feeder) / 8;
     int largestNeed = 0;
@@ -367,7 +409,7 @@ TEST_F (FeederTest, BackwardsRendersDoNotDependOnThePreviousDirection)
 
     auto render = [this] (float speed) {
         feeder.speedValue = speed;
-        feeder.setTransportState (WaveToVarnel::startRequest);
+        request (WaveToVarnel::startRequest);
         std::vector<float> out;
         while (feeder.isActive())
         {

@@ -1,0 +1,73 @@
+#include "FeederFixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace feeder_test;
+
+namespace
+{
+// Short in the ordinary runs; the thread-sanitizer run sets a longer one.
+double stressSeconds()
+{
+    const char* text = std::getenv ("VARNEL_STRESS_SECONDS");
+    return text != nullptr ? std::atof (text) : 2.0;
+}
+} // namespace
+
+// The application's two threads: one renders device blocks while the other sends every request
+// and control change it can. Nothing may race (the test command runs this under
+// ThreadSanitizer), every block stays finite, and the transport still answers at the end.
+TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
+{
+    ASSERT_TRUE (load (tones (2, 30000, 44100), 44100, 44100));
+
+    std::atomic<bool> finished { false }, nonFinite { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audioThread ([&] {
+        juce::AudioBuffer<float> block (2, 512);
+        while (! finished.load())
+        {
+            feeder.renderBlock (juce::AudioSourceChannelInfo (block));
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    if (! std::isfinite (block.getSample (ch, i)))
+                        nonFinite = true;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (20261213);
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+    for (int step = 0; juce::Time::getMillisecondCounterHiRes() < deadline; ++step)
+    {
+        switch (random.nextInt (9))
+        {
+            case 0: feeder.setTransportState (random.nextInt (3)); break;
+            // Seeks while active, region edits while stopped, as the waveform's mouse makes them.
+            case 7: feeder.setStartOrPosition (random.nextInt (30000)); break;
+            case 8: feeder.setRegionEnd (random.nextInt (30000)); break;
+            case 1: feeder.loopEnabled = random.nextBool(); break;
+            case 2: feeder.freezeEnabled = random.nextBool(); break;
+            case 3: feeder.pauseEnabled = random.nextInt (4) == 0; break;
+            case 4: feeder.speedValue = random.nextFloat() * 48.0f - 24.0f; break;
+            case 5: (random.nextBool() ? feeder.pitchA : feeder.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
+            default: feeder.mixAmount = random.nextFloat(); break;
+        }
+        (void) feeder.isActive();
+        if (step % 32 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    finished = true;
+    audioThread.join();
+
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_GT (blocks.load(), 0);
+    feeder.pauseEnabled = false;
+    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    renderDeviceBlock (2, 512);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    request (WaveToVarnel::startRequest);
+    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+}

@@ -45,6 +45,16 @@ protected:
         ASSERT_EQ (ui->feeder.regionEnd.load(), 37200);
     }
 
+    // A press or drag while stopped and the region it must leave.
+    struct RegionEdit
+    {
+        const char* what;
+        Action action;
+        float x;
+        int mods;
+        juce::int64 start, end;
+    };
+
     static constexpr auto right = juce::ModifierKeys::rightButtonModifier;
     static constexpr auto ctrl = juce::ModifierKeys::ctrlModifier;
 };
@@ -54,16 +64,8 @@ TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
 {
     ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
 
-    struct Step
-    {
-        const char* what;
-        Action action;
-        float x;
-        int mods;
-        juce::int64 start, end;
-    };
     // Each step starts from the region the one before left.
-    for (const auto& step : std::initializer_list<Step> {
+    for (const auto& step : std::initializer_list<RegionEdit> {
              { "left click sets the start", Action::press, 248.0f, 0, 12400, length },
              { "right click sets the end", Action::press, 744.0f, right, 12400, 37200 },
              { "CTRL click sets the end", Action::press, 600.0f, ctrl, 12400, 30000 },
@@ -146,16 +148,8 @@ TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
     constexpr juce::int64 shortest = WaveToVarnel::minimumRegionFrames;
     static_assert (shortest == 480, "the frames below follow from 480");
 
-    struct Case
-    {
-        const char* what;
-        Action action;
-        float x;
-        int mods;
-        juce::int64 start, end;
-    };
     // Each case starts from the region 12400 .. 37200.
-    for (const auto& c : std::initializer_list<Case> {
+    for (const auto& c : std::initializer_list<RegionEdit> {
              { "a click one column right of the end starts a region there to the sample's end", Action::press, 745.0f,
                0, 37250, length },
              { "a click on the end", Action::press, 744.0f, 0, 37200, length },

@@ -6,8 +6,14 @@ namespace
 const juce::Colour darkslategrey { 0xff2f4f4f };
 } // namespace
 
-void MainContentComponent::prepareToPlay (int, double sampleRate)
+void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    // The callback then finds its buffers sized; a block longer than twice the expected size is
+    // the only one that could make it allocate.
+    const auto* device = deviceManager.getCurrentAudioDevice();
+    const int outputs = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
+    feeder.reserveBlocks (std::max (outputs, 1), 2 * samplesPerBlockExpected);
+
     if (sampleRate == deviceSampleRate.load())
         return;
 

@@ -50,7 +50,6 @@ void DeviceContentComponent::saveDeviceState()
 void DeviceContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (lightgrey);
-    selector->repaint();
 }
 
 void DeviceContentComponent::resized()

@@ -8,11 +8,10 @@
 
 namespace
 {
-constexpr int maxEngineChannels = 8;
-
 bool enginesCanServe (int deviceRate, int channels)
 {
-    return deviceRate >= 32000 && deviceRate <= 196000 && channels >= 1 && channels <= maxEngineChannels;
+    return deviceRate >= varnelLowestSampleRate && deviceRate <= varnelHighestSampleRate && channels >= 1
+        && channels <= varnelMaxChannels;
 }
 
 // The most input frames an engine can ask for at once: two frames after a reset, and at the
@@ -425,6 +424,14 @@ void WaveToVarnel::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer
         for (int i = 0; i < frames; ++i)
             out[i] = out[i] + (other[i] - out[i]) * g;
     }
+}
+
+void WaveToVarnel::reserveBlocks (int channels, int frames)
+{
+    const int largest = std::max (frames, (int) offlineBlockFrames);
+    for (auto* buffer : { &renderBuffer, &renderBufferB })
+        if (buffer->getNumChannels() < channels || buffer->getNumSamples() < largest)
+            buffer->setSize (std::max (channels, buffer->getNumChannels()), largest);
 }
 
 bool WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)

@@ -76,6 +76,11 @@ public:
     // that is shorter.
     juce::int64 shortestRegionFrames() const noexcept { return std::min (minimumRegionFrames, numStoredFrames()); }
 
+    // [before the device runs, or under the audio callback lock] Sizes the block buffers for
+    // device blocks of up to `frames` frames and offline blocks, so that rendering allocates
+    // nothing.
+    void reserveBlocks (int channels, int frames);
+
     // [audio thread] One device block; only called while the engines exist. Acts on the posted
     // request first; stopped or paused, the block is silence. Returns whether it played.
     bool renderBlock (const juce::AudioSourceChannelInfo& info);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Varnel.h"
 
 #include <optional>
 #include <string>
@@ -7,8 +8,8 @@
 // Command line of varnel-render, kept apart from the rendering so that it can be tested alone.
 namespace render_options
 {
-constexpr int lowestRate = 32000;   // the engines' range
-constexpr int highestRate = 196000;
+constexpr int lowestRate = varnelLowestSampleRate; // the engines' range
+constexpr int highestRate = varnelHighestSampleRate;
 
 struct Options
 {

@@ -13,16 +13,10 @@ void Needle::paint (juce::Graphics& g)
 
 void Needle::setPosition (int x)
 {
-    const juce::ScopedLock sl (lock);
-    position = x;
+    position.store (x, std::memory_order_relaxed);
 }
 
 void Needle::place (int height)
 {
-    int x;
-    {
-        const juce::ScopedLock sl (lock);
-        x = position;
-    }
-    setBounds (x, 0, 2, height);
+    setBounds (position.load (std::memory_order_relaxed), 0, 2, height);
 }

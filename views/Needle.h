@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 // The red bar over the waveform that marks the play position. The audio thread only stores a
 // pixel column here; the owner's timer turns it into bounds on the message thread.
 class Needle final : public juce::Component
@@ -18,8 +20,8 @@ public:
     void place (int height);
 
 private:
-    int position = 0;
-    juce::CriticalSection lock;
+    // Stored by the audio thread, which must never wait for the message thread's lock.
+    std::atomic<int> position { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Needle)
 };

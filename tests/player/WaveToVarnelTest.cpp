@@ -424,3 +424,19 @@ TEST_F (FeederTest, BackwardsRendersDoNotDependOnThePreviousDirection)
     EXPECT_EQ (afterForward, afterBackward);
     EXPECT_NEAR ((double) afterForward.size(), 20000.0, 300.0);
 }
+
+TEST_F (FeederTest, ReservedBlockBuffersAreNotReallocatedByRendering)
+{
+    ASSERT_TRUE (load (tones (2, 20000, 44100), 44100, 44100));
+    feeder.reserveBlocks (2, 1024);
+    const float* const reserved = feeder.renderBuffer.getReadPointer (0);
+
+    request (WaveToVarnel::startRequest);
+    for (const int frames : { 1024, 256, 1000, 1024 })
+    {
+        renderDeviceBlock (2, frames);
+        EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), reserved) << frames << " frames";
+    }
+    EXPECT_EQ (feeder.renderOfflineBlock(), WaveToVarnel::offlineBlockFrames);
+    EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), reserved) << "an offline block";
+}

@@ -32,8 +32,7 @@ void MainContentComponent::releaseResources()
 
     feeder.setTransportState (WaveToVarnel::stopNowRequest);
 
-    const juce::ScopedLock sl (writerLock);
-    closeWriter();
+    reportMissingAudio (closeWriter());
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -54,13 +53,9 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 
     waveform.setPlayPosition (feeder.playPosition.load());
 
-    const juce::ScopedLock sl (writerLock);
-    if (recordWriter != nullptr)
-    {
-        recordWriter->writeFromAudioSampleBuffer (*info.buffer, 0, info.numSamples);
-        // Rewrites the header: the file on disk is complete after every block.
-        recordWriter->flush();
-    }
+    // Only a copy: the recorder's thread writes the file.
+    if (auto* live = liveRecorder.load())
+        live->push (*info.buffer, info.startSample, info.numSamples);
 }
 
 void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -136,12 +131,25 @@ void MainContentComponent::setStreamIndicator (int mode)
         saveButton.setColour (juce::TextButton::buttonColourId, darkslategrey);
 }
 
-void MainContentComponent::closeWriter()
+MainContentComponent::ClosedRecording MainContentComponent::closeWriter()
 {
+    liveRecorder = nullptr;
+    {
+        // Waits for a block that read the recorder before it was cleared.
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+    }
+
+    const juce::ScopedLock sl (writerLock);
+    ClosedRecording closed;
+    if (recorder != nullptr)
+        closed = { recordStream->getFile(), (double) recorder->close() / recordWriter->getSampleRate() };
+    recorder = nullptr;
+
     // Flushing first leaves a complete WAV header behind.
     if (recordWriter != nullptr)
         recordWriter->flush();
 
     recordWriter = nullptr;
     recordStream = nullptr;
+    return closed;
 }

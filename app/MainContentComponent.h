@@ -1,4 +1,5 @@
 #pragma once
+#include "BlockRecorder.h"
 #include "MyTask.h"
 #include "RotSlider.h"
 #include "SnapSlider.h"
@@ -84,12 +85,22 @@ private:
 
     void playClicked();
     void setStreamIndicator (int mode);
-    void closeWriter(); // caller holds writerLock, or no audio block can run
+    // Ends a recording (its whole FIFO written) and closes recordWriter. Takes the audio callback
+    // lock, then writerLock: the caller holds neither, or only the audio callback lock.
+    struct ClosedRecording
+    {
+        juce::File file;          // none when no recording was open
+        double lostSeconds = 0.0; // dropped because the disk could not keep up
+    };
+    ClosedRecording closeWriter();
 
     // Live recording and the save job.
     void streamClicked();
     void saveClicked();
+    void startRecording();
     void stopRecording();
+    // Tells the user how much of the recording the disk could not take, if anything.
+    void reportMissingAudio (const ClosedRecording& closed);
     void stopTransport();
     void runSaveJob();
     // Asks for the output file and opens recordWriter on it; false when cancelled or unwritable.
@@ -161,8 +172,18 @@ private:
     // alone, and the writer stays open until the job has ended
     std::atomic<bool> savingInProgress { false };
 
-    // ---- guarded by writerLock: the audio thread writes every block to it
+    // ---- guarded by writerLock; the save job writes recordWriter while it runs, a recording
+    // writes it through recorder
     std::unique_ptr<juce::AudioFormatWriter> recordWriter;
+    std::unique_ptr<BlockRecorder> recorder;
+
+    // ---- set when a recording starts and cleared when it closes (see closeWriter); the audio
+    // thread pushes every block it renders to it. Cleared, it is deleted only once a block that
+    // read it has ended.
+    std::atomic<BlockRecorder*> liveRecorder { nullptr };
+
+    // ---- made by the message thread; any thread copies it to post a message to this component
+    const juce::Component::SafePointer<MainContentComponent> messageTarget { this };
 
     // ---- message thread
     std::unique_ptr<juce::FileChooser> openChooser;
@@ -171,7 +192,8 @@ private:
     std::array<Config, 2> configs; // index 0 = A, 1 = B
     int selectedConfig = 0;
 
-    // ---- taken by both threads; after the audio callback lock where both are held
+    // ---- taken by the message thread and the thread that stops the device; after the audio
+    // callback lock where both are held
     juce::CriticalSection writerLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

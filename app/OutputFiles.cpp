@@ -1,8 +1,9 @@
 #include "MainContentComponent.h"
 
-// "stream output" records the blocks the device plays; "save output" renders the play region
-// faster than real time. Both write 16-bit WAV files at the device rate through recordWriter, so
-// at most one output file is open at a time.
+// "stream output" records the blocks the device plays, through a BlockRecorder so that the disk
+// never holds the device up; "save output" renders the play region faster than real time. Both
+// write 16-bit WAV files at the device rate through recordWriter, so at most one output file is
+// open at a time.
 
 void MainContentComponent::streamClicked()
 {
@@ -17,7 +18,10 @@ void MainContentComponent::streamClicked()
     }
 
     if (openChosenOutputFile())
+    {
+        startRecording();
         setStreamIndicator (feeder.isActive() ? 2 : 1);
+    }
 }
 
 void MainContentComponent::saveClicked()
@@ -39,11 +43,34 @@ void MainContentComponent::saveClicked()
         runSaveJob();
 }
 
-void MainContentComponent::stopRecording()
+void MainContentComponent::startRecording()
 {
     const juce::ScopedLock sl (writerLock);
-    closeWriter();
+    recorder = std::make_unique<BlockRecorder> (*recordWriter);
+    liveRecorder = recorder.get();
+}
+
+void MainContentComponent::stopRecording()
+{
+    const auto closed = closeWriter();
     setStreamIndicator (0);
+    reportMissingAudio (closed);
+}
+
+void MainContentComponent::reportMissingAudio (const ClosedRecording& closed)
+{
+    if (closed.lostSeconds == 0.0)
+        return;
+
+    const auto name = closed.file.getFileName().quoted();
+    const auto text = "The recording " + name + " is missing " + juce::String (closed.lostSeconds, 1)
+                    + " s where the disk could not keep up.";
+
+    // Posted: the device may stop on a thread of its own, or because the window is closing.
+    juce::MessageManager::callAsync ([target = messageTarget, title = "Part of " + name + " is missing", text] {
+        if (auto* component = target.getComponent())
+            component->showProblem (title, text);
+    });
 }
 
 void MainContentComponent::stopTransport()

@@ -55,6 +55,31 @@ int totalFrames (const std::vector<juce::AudioBuffer<float>>& blocks)
     return frames;
 }
 
+// Runs the message loop until the condition holds; generous, for a loaded machine.
+bool eventually (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 15 && ! pumpUntil (condition); ++i)
+    {
+    }
+    return condition();
+}
+
+// The recording's writer pauses before each chunk it takes, as on a stalled disk, and may have
+// a smaller FIFO, until the end of the scope.
+struct SlowDisk
+{
+    explicit SlowDisk (int delayPerChunkMs, int fifoFrames = 0)
+    {
+        BlockRecorder::testDelayPerChunkMs = delayPerChunkMs;
+        BlockRecorder::testCapacityFrames = fifoFrames;
+    }
+    ~SlowDisk()
+    {
+        BlockRecorder::testDelayPerChunkMs = 0;
+        BlockRecorder::testCapacityFrames = 0;
+    }
+};
+
 class AppOutputFiles : public AppTest
 {
 protected:
@@ -417,4 +442,91 @@ TEST_F (AppOutputFiles, OutputButtonsDoNothingWithoutASample)
         component->buttonClicked (button); // a click on the disabled button would not even get here
     EXPECT_EQ (dialogCalls(), 0);
     EXPECT_EQ (ui->recordWriter, nullptr);
+}
+
+// Every way of closing writes all the FIFO holds before the file is closed.
+TEST_F (AppOutputFiles, EveryCloseWaitsForASlowDiskAndTheFileHoldsEveryBlock)
+{
+    const SlowDisk slowDisk (30);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> close;
+    };
+    for (const auto& c : { Case { "button", [this] { click (ui->streamButton); } },
+                           Case { "device stop", [this] { component->releaseResources(); } },
+                           Case { "quit", [this] { destroy(); } } })
+    {
+        SCOPED_TRACE (c.name);
+        destroy();
+        build();
+        load (wavFile ("tone.wav"));
+        click (ui->playButton);
+        pumpMessages();
+        const auto out = folder.getChildFile ("slow.wav");
+        stream (out);
+
+        const auto blocks = renderBlocks (30);
+        c.close();
+        pumpMessages();
+        EXPECT_EQ (shownMessage(), nullptr) << shownMessageText();
+
+        const auto file = readWav (out);
+        ASSERT_EQ (file.audio.getNumSamples(), totalFrames (blocks));
+        EXPECT_LE (largestDifference (file.audio, blocks), sixteenBitTolerance);
+    }
+}
+
+TEST_F (AppOutputFiles, AFullFifoDropsBlocksNotTheAudioAndTheCloseSaysHowMuchIsMissing)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->playButton);
+    pumpMessages();
+    const auto out = folder.getChildFile ("take.wav");
+    {
+        // Room for two blocks, and a writer far slower than the blocks come.
+        const SlowDisk stalledDisk (200, 1024);
+        stream (out);
+        const auto blocks = renderBlocks (100);
+        EXPECT_GT (blocks.back().getMagnitude (0, blocks.back().getNumSamples()), 0.1f) << "the audio goes on";
+        expectIndication ("RECORDING", red);
+    }
+    const int played = 100 * 512;
+    click (ui->streamButton);
+    ASSERT_TRUE (eventually ([] { return shownMessage() != nullptr; }));
+
+    EXPECT_TRUE (ui->feeder.isActive());
+    expectIndication ("stream output", darkslategrey);
+    const auto file = readWav (out);
+    const int lost = played - file.audio.getNumSamples();
+    ASSERT_GT (lost, 0);
+    EXPECT_EQ (file.audio.getNumSamples() % 512, 0) << "whole blocks are dropped";
+    EXPECT_EQ (shownMessageTitle(), "Part of \"take.wav\" is missing");
+    const auto missing = "The recording \"take.wav\" is missing " + juce::String (lost / deviceRate, 1)
+                       + " s where the disk could not keep up.";
+    EXPECT_TRUE (shownMessageText().endsWith (missing)) << shownMessageText();
+}
+
+// A crash during a recording loses at most the last second: the header is rewritten as it goes.
+TEST_F (AppOutputFiles, TheFileIsAValidWavWhileTheRecordingRuns)
+{
+    load (wavFile ("tone.wav"));
+    click (ui->playButton);
+    pumpMessages();
+    const auto out = folder.getChildFile ("stream.wav");
+    stream (out);
+
+    // Two and a half seconds.
+    const auto blocks = renderBlocks (235);
+    const int twoSeconds = (int) (2 * deviceRate);
+    ASSERT_TRUE (eventually ([&] { return readWav (out).audio.getNumSamples() >= twoSeconds; }));
+    const auto partial = readWav (out);
+    EXPECT_EQ (partial.rate, deviceRate);
+    ASSERT_LE (partial.audio.getNumSamples(), totalFrames (blocks));
+    const std::vector<juce::AudioBuffer<float>> firstBlocks (blocks.begin(), blocks.begin() + twoSeconds / 512);
+    EXPECT_LE (largestDifference (partial.audio, firstBlocks), sixteenBitTolerance);
+
+    click (ui->streamButton);
+    EXPECT_EQ (readWav (out).audio.getNumSamples(), totalFrames (blocks));
 }

@@ -2,8 +2,8 @@
 
 // "stream output" records the blocks the device plays, through a BlockRecorder so that the disk
 // never holds the device up; "save output" renders the play region faster than real time. Both
-// write 16-bit WAV files at the device rate through recordWriter, so at most one output file is
-// open at a time.
+// write 16-bit WAV files at the sample's rate through recordWriter, so at most one output file
+// is open at a time.
 
 void MainContentComponent::streamClicked()
 {

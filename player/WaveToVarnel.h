@@ -62,9 +62,10 @@ public:
     bool isPaused() const noexcept { return pauseEnabled.load (std::memory_order_relaxed); }
 
     // [message thread] Region edits while stopped; while active, a seek that the rendering
-    // thread makes at its next block. An edit never leaves a region shorter than shortestRegionFrames(): a
-    // start that would come closer to the end than that runs the region to the sample's end
-    // (and moves back from it when too close), an end keeps at least that far after the start.
+    // thread makes at its next block. An edit never leaves a region shorter than
+    // shortestRegionFrames(): a start that would come closer to the end than that runs the region
+    // to the sample's end (and moves back from it when too close), an end keeps at least that far
+    // after the start.
     void setStartOrPosition (juce::int64 frame);
     void setRegionEnd (juce::int64 frame);
 

@@ -90,6 +90,14 @@ protected:
         click (ui->streamButton);
     }
 
+    // The tone loaded and playing, its change messages delivered.
+    void loadAndPlay()
+    {
+        load (wavFile ("tone.wav"));
+        click (ui->playButton);
+        pumpMessages();
+    }
+
     void save (const juce::File& file)
     {
         answerDialogsWith (file);
@@ -175,9 +183,7 @@ TEST_F (AppOutputFiles, StreamWaitsWhileStoppedThenRecordsEveryRenderedBlockFrom
 
 TEST_F (AppOutputFiles, StreamWhilePlayingRecordsAtOnceAndAPauseLeavesNoGap)
 {
-    load (wavFile ("tone.wav"));
-    click (ui->playButton);
-    pumpMessages();
+    loadAndPlay();
     renderBlocks (10);
 
     const auto out = folder.getChildFile ("stream.wav");
@@ -243,9 +249,7 @@ TEST_F (AppOutputFiles, AMonoSampleOnAStereoDeviceGivesAMonoFileOfTheLeftChannel
 
 TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
 {
-    load (wavFile ("tone.wav"));
-    click (ui->playButton);
-    pumpMessages();
+    loadAndPlay();
 
     const auto stopped = folder.getChildFile ("device-stop.wav");
     stream (stopped);
@@ -461,9 +465,7 @@ TEST_F (AppOutputFiles, EveryCloseWaitsForASlowDiskAndTheFileHoldsEveryBlock)
         SCOPED_TRACE (c.name);
         destroy();
         build();
-        load (wavFile ("tone.wav"));
-        click (ui->playButton);
-        pumpMessages();
+        loadAndPlay();
         const auto out = folder.getChildFile ("slow.wav");
         stream (out);
 
@@ -480,9 +482,7 @@ TEST_F (AppOutputFiles, EveryCloseWaitsForASlowDiskAndTheFileHoldsEveryBlock)
 
 TEST_F (AppOutputFiles, AFullFifoDropsBlocksNotTheAudioAndTheCloseSaysHowMuchIsMissing)
 {
-    load (wavFile ("tone.wav"));
-    click (ui->playButton);
-    pumpMessages();
+    loadAndPlay();
     const auto out = folder.getChildFile ("take.wav");
     {
         // Room for two blocks, and a writer far slower than the blocks come.
@@ -511,9 +511,7 @@ TEST_F (AppOutputFiles, AFullFifoDropsBlocksNotTheAudioAndTheCloseSaysHowMuchIsM
 // A crash during a recording loses at most the last second: the header is rewritten as it goes.
 TEST_F (AppOutputFiles, TheFileIsAValidWavWhileTheRecordingRuns)
 {
-    load (wavFile ("tone.wav"));
-    click (ui->playButton);
-    pumpMessages();
+    loadAndPlay();
     const auto out = folder.getChildFile ("stream.wav");
     stream (out);
 

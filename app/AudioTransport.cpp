@@ -17,37 +17,25 @@ void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sa
     if (sampleRate == deviceSampleRate.load())
         return;
 
+    // The sample is kept at the device rate: a new rate needs it loaded again, which the
+    // message thread starts (see takeBackgroundWork).
     deviceSampleRate = sampleRate;
-
-    // The sample is kept at the device rate: a new rate needs it decoded again.
-    if (currentFile.existsAsFile())
-        loadFile (currentFile);
+    deviceRateChanged = true;
 }
 
 void MainContentComponent::releaseResources()
 {
-    // A running save owns the feeder and the writer until it ends, and then closes the writer.
-    if (savingInProgress.load())
-        return;
+    feeder.setTransportState (Feeder::stopNowRequest);
 
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
-
-    reportMissingAudio (closeWriter());
+    // A save job's writer stays open until the job has ended.
+    if (! savingInProgress)
+        reportMissingAudio (closeWriter());
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (savingInProgress.load())
-        return;
-
-    // The feeder acts on posted transport requests inside its block, so it renders whenever it
-    // has engines, even while stopped.
-    if (! feeder.hasEngines())
-    {
-        info.clearActiveBufferRegion();
-        return;
-    }
-
+    // The feeder takes a new sample and acts on posted requests inside its block, so it renders
+    // even while stopped.
     if (! feeder.renderBlock (info))
         return;
 
@@ -58,16 +46,13 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
         live->push (*info.buffer, info.startSample, info.numSamples);
 }
 
-void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+void MainContentComponent::transportChanged()
 {
-    if (source != &feeder)
-        return;
-
-    // The feeder's state when the message arrives counts, not when it was sent.
+    // The feeder's state now counts, not when the change was flagged.
     if (! feeder.isActive() || feeder.isPaused())
     {
         // The save job may still be writing: it closes the writer once it has ended.
-        if (! savingInProgress.load())
+        if (! savingInProgress)
             stopRecording();
         else
             setStreamIndicator (0);
@@ -101,7 +86,7 @@ void MainContentComponent::playClicked()
         return;
     }
 
-    feeder.setTransportState (wasActive ? WaveToVarnel::stopRequest : WaveToVarnel::startRequest);
+    feeder.setTransportState (wasActive ? Feeder::stopRequest : Feeder::startRequest);
 
     // Their handlers clear the feeder's flags.
     freezeButton.setToggleState (false, juce::sendNotificationSync);

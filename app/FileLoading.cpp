@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
-#include "SampleDecoding.h"
-#include "Varnel.h"
+#include "OutputDevice.h"
+
+#include <utility>
 
 void MainContentComponent::showOpenDialog()
 {
@@ -34,13 +35,8 @@ void MainContentComponent::openFile (const juce::File& file)
 {
     // Remembered even when the load fails: a rate change tries this file again.
     currentFile = file;
-    if (! loadFile (file))
-        showProblem ("Cannot open " + file.getFileName().quoted(),
-                     "The file " + file.getFullPathName().quoted() + " cannot be opened: " + lastLoadProblem + ".");
-    else if (deviceSampleRate.load() <= 0.0)
-        showProblem ("No audio device is open",
-                     "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
-                     "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
+    announceNextLoad = true;
+    loadFile (file);
 
     const auto folder = file.getParentDirectory().getFullPathName();
     preferences.setValue ("open", folder);
@@ -55,43 +51,63 @@ juce::File MainContentComponent::dialogFolder (const juce::String& key) const
     return folder.exists() ? folder : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
 
-bool MainContentComponent::loadFile (const juce::File& file)
+void MainContentComponent::loadFile (const juce::File& file)
 {
+    // Playback of the previous sample stops at once; it stays loaded until the new one is ready.
     freezeButton.setToggleState (false, juce::sendNotificationSync);
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    feeder.setTransportState (Feeder::stopNowRequest);
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
 
-    // Decoded before the lock is taken: the stopped feeder keeps its sample meanwhile. With no
-    // device open the file keeps its own rate, as far as the engines take it; opening a device
-    // loads it again at the device's rate.
-    const double deviceRate = deviceSampleRate.load();
-    auto decoded = sample_decoding::decodeFile (file, formatManager, [deviceRate] (double fileRate) {
-        return deviceRate > 0.0 ? deviceRate
-                                : juce::jlimit ((double) varnelLowestSampleRate, (double) varnelHighestSampleRate, std::round (fileRate));
-    });
-    lastLoadProblem = decoded.problem;
-    if (! decoded.decoded())
-        return false;
+    // With no device open the file keeps its own rate, as far as the engines take it; opening a
+    // device loads it again at the device's rate.
+    loader.start (file, deviceSampleRate.load(), waveform.getWidth());
+    loadStartedAt = juce::Time::getMillisecondCounter();
+}
 
-    // No audio block runs while the sample and the engines are replaced.
-    const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+void MainContentComponent::showLoadProgress()
+{
+    // Only a load the user would notice shows its progress.
+    const bool show = loader.isLoading() && juce::Time::getMillisecondCounter() - loadStartedAt >= 500;
+    loadProgress = loader.progress();
+    loadProgressBar.setVisible (show);
+    cancelLoadButton.setVisible (show);
+}
 
-    if (! feeder.installSample (std::move (decoded.sample), decoded.rate))
+void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
+{
+    const bool announce = std::exchange (announceNextLoad, false);
+    lastLoadProblem = loaded.problem;
+    if (loaded.sample == nullptr)
     {
-        lastLoadProblem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
-        return false;
+        if (announce)
+            showProblem ("Cannot open " + loaded.file.getFileName().quoted(),
+                         "The file " + loaded.file.getFullPathName().quoted() + " cannot be opened: " + lastLoadProblem + ".");
+        return;
     }
-    loadedSampleRate = decoded.rate;
 
-    currentFileName = file.getFileName();
+    loadedSampleRate = loaded.sample->rate;
+    feeder.offer (std::move (loaded.sample));
+    // With no device running no block would take the offer; nothing renders meanwhile.
+    if (! outputIsPlaying (deviceManager))
+    {
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+        feeder.takeOffer();
+    }
+    feeder.releaseRetired();
+
+    currentFileName = loaded.file.getFileName();
     for (auto* button : { &playButton, &pauseButton, &streamButton, &saveButton })
         button->setEnabled (true);
 
-    waveform.setSample (feeder.sampleStore, currentFileName);
+    waveform.setPeaks (std::move (loaded.peaks), feeder.sample().getNumSamples(), currentFileName);
     waveform.setEndMarker (feeder.regionEnd.load());
     waveform.setStartMarker (feeder.regionStart.load());
-
+    waveform.repaint();
     feeder.loopEnabled = loopButton.getToggleState();
-    return true;
+
+    if (announce && deviceSampleRate.load() <= 0.0)
+        showProblem ("No audio device is open",
+                     "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
+                     "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
 }

@@ -1,3 +1,3 @@
-#include "VarnelDemoApplication.h"
+#include "VarnelApplication.h"
 
-START_JUCE_APPLICATION (VarnelDemoApplication)
+START_JUCE_APPLICATION (VarnelApplication)

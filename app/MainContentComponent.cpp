@@ -7,6 +7,10 @@ const juce::Colour darkgoldenrod { 0xffb8860b };
 const juce::Colour goldenrod { 0xffdaa520 };
 const juce::Colour labelBlue { 0xff64c8e0 };
 
+// How often the other threads' work is taken over, and how many of those ticks a blink lasts.
+constexpr int timerMilliseconds = 20;
+constexpr int ticksPerBlink = 15;
+
 // Set on the look and feel, so they hold for every child without a colour of its own.
 const std::pair<int, juce::uint32> lookAndFeelColours[] {
     { juce::TextButton::buttonColourId, 0xff2f4f4f },
@@ -166,10 +170,14 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
              { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping" } })
         client->setTooltip (tip);
 
-    feeder.addChangeListener (this);
     formatManager.registerBasicFormats();
 
-    startTimer (300);
+    addChildComponent (loadProgressBar);
+    addChildComponent (cancelLoadButton);
+    cancelLoadButton.addListener (this);
+    cancelLoadButton.setTooltip ("Stop loading and keep the sample already loaded");
+
+    startTimer (timerMilliseconds);
     loadPreferences();
 
     setLookAndFeel (&lookAndFeel);
@@ -188,6 +196,7 @@ MainContentComponent::~MainContentComponent()
 
     for (auto* button : listenedButtons())
         button->removeListener (this);
+    cancelLoadButton.removeListener (this);
     for (auto* slider : listenedSliders())
         slider->removeListener (this);
 
@@ -278,14 +287,31 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         streamClicked();
     else if (button == &saveButton)
         saveClicked();
+    else if (button == &cancelLoadButton)
+        loader.cancel();
 }
 
 void MainContentComponent::timerCallback()
 {
-    if (! pauseButton.getToggleState())
-        return;
+    takeBackgroundWork();
 
     // The pressed pause button blinks.
-    ++pauseBlinkCount;
-    pauseButton.setColour (juce::TextButton::buttonOnColourId, (pauseBlinkCount % 2) != 0 ? darkgoldenrod : goldenrod);
+    if (++timerTicks % ticksPerBlink != 0 || ! pauseButton.getToggleState())
+        return;
+    const bool dark = (timerTicks / ticksPerBlink) % 2 != 0;
+    pauseButton.setColour (juce::TextButton::buttonOnColourId, dark ? darkgoldenrod : goldenrod);
+}
+
+void MainContentComponent::takeBackgroundWork()
+{
+    feeder.releaseRetired();
+    if (feeder.takeChange())
+        transportChanged();
+
+    if (deviceRateChanged.exchange (false) && currentFile.existsAsFile())
+        loadFile (currentFile);
+
+    if (auto loaded = loader.takeFinished())
+        loadFinished (*loaded);
+    showLoadProgress();
 }

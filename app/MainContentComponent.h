@@ -1,11 +1,12 @@
 #pragma once
 #include "BlockRecorder.h"
-#include "MyTask.h"
-#include "RotSlider.h"
-#include "SnapSlider.h"
-#include "TimeSlider.h"
+#include "FileLoader.h"
+#include "SaveJob.h"
+#include "MixSlider.h"
+#include "SemitoneSlider.h"
+#include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 #include "Waveform.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -23,7 +24,6 @@
 // prepareToPlay / releaseResources (the thread that starts or stops the device, under the audio
 // callback lock). Members say where they are shared.
 class MainContentComponent final : public juce::AudioAppComponent,
-                                   public juce::ChangeListener,
                                    public juce::Button::Listener,
                                    public juce::Slider::Listener,
                                    public juce::FileDragAndDropTarget,
@@ -46,12 +46,16 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
+
+    // Takes over what the other threads have finished: the feeder's transport changes, a
+    // finished load, a device-rate change; frees what the audio thread put aside. The timer calls
+    // it every few tens of milliseconds.
+    void takeBackgroundWork();
 
     // Deletes the auxiliary windows that are still open and enables the settings button.
     void closeAuxWindows();
@@ -59,9 +63,14 @@ public:
     // Opens the "Audio settings" window, closing any other first.
     void showAudioSettings();
 
-    // Decodes the file into the feeder at the device rate and shows it. A file that cannot be
-    // read, or that the feeder refuses, leaves the previous sample in place, stopped.
-    bool loadFile (const juce::File& file);
+    // Stops playback and starts loading the file at the device rate in the background; the
+    // feeder gets it and the waveform shows it once loaded. A file that cannot be read, or that
+    // the engines cannot play, leaves the previous sample in place.
+    void loadFile (const juce::File& file);
+
+    // Whether a load is in progress, and why the last one failed (empty after a success).
+    bool isLoading() const noexcept { return loader.isLoading(); }
+    const juce::String& loadProblem() const noexcept { return lastLoadProblem; }
 
 private:
     friend struct MainContentInspector; // tests reach the controls and the state behind them
@@ -83,6 +92,7 @@ private:
     std::array<juce::Button*, 12> listenedButtons();
     std::array<juce::Slider*, 4> listenedSliders();
 
+    void transportChanged();
     void playClicked();
     void setStreamIndicator (int mode);
     // Ends a recording (its whole FIFO written) and closes recordWriter. Takes the audio callback
@@ -114,6 +124,8 @@ private:
     void showOpenDialog();
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
     void openFile (const juce::File& file);
+    void loadFinished (FileLoader::Loaded& loaded);
+    void showLoadProgress();
     juce::File dialogFolder (const juce::String& key) const;
 
     void naturaliseClicked();
@@ -121,7 +133,7 @@ private:
     void resetClicked();
 
     std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
-    void seek (WaveformHit hit); // caller holds the audio callback lock
+    void seek (WaveformHit hit);
 
     void loadPreferences();
     void savePreferences();
@@ -133,17 +145,18 @@ private:
         settingsButton { "settings" }, streamButton { "stream output" }, loopButton { "loop" },
         naturaliseButton { "naturalise formants" }, freezeButton { "freeze" }, resetButton { "reset" },
         aButton { "A" }, bButton { "B" }, saveButton { "save output" };
-    juce::RotSlider mixSlider;
-    juce::SnapSlider pitchSlider, formantSlider;
-    juce::TimeSlider speedSlider;
+    MixSlider mixSlider;
+    SemitoneSlider pitchSlider, formantSlider;
+    SpeedSlider speedSlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::AudioFormatManager formatManager;
 
-    // ---- message thread; the audio thread renders from it (see WaveToVarnel)
-    WaveToVarnel feeder;
+    // ---- message thread; the audio thread renders from it (see Feeder)
+    Feeder feeder;
 
     // ---- written by prepareToPlay, read by the message thread
     std::atomic<double> deviceSampleRate { 0.0 };
+    std::atomic<bool> deviceRateChanged { false };
 
     // ---- message thread: the rate the loaded sample plays and is saved at (the device's, or
     // the file's own while no device is open)
@@ -154,7 +167,13 @@ private:
     juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists
     juce::PropertySet preferences { false };        // key names are case-sensitive
     juce::String currentFileName;
-    juce::String lastLoadProblem; // why the last loadFile failed, one line; empty after a success
+    juce::String lastLoadProblem; // why the last load failed, one line; empty after a success
+    FileLoader loader { formatManager };
+    bool announceNextLoad = false;   // a load the user asked for is explained when it fails
+    double loadProgress = 0.0;       // shown by loadProgressBar
+    juce::ProgressBar loadProgressBar { loadProgress };
+    juce::TextButton cancelLoadButton { "cancel" };
+    juce::uint32 loadStartedAt = 0;
 
     // ---- message thread; the audio thread only moves its needle
     Waveform waveform;
@@ -164,12 +183,12 @@ private:
     VarnelLookAndFeel lookAndFeel;
     juce::WavAudioFormat wavFormat;
 
-    // ---- message thread; its job renders from the feeder and writes recordWriter while it runs
-    MyTask saveTask;
+    // ---- message thread; its job renders a copy of the feeder and writes recordWriter while it runs
+    SaveJob saveTask;
     juce::Label pitchLabel, speedLabel, formantLabel;
 
-    // ---- set by the message thread while a save runs: the audio thread then leaves the device
-    // alone, and the writer stays open until the job has ended
+    // ---- set by the message thread while a save job runs: the writer stays open until it has
+    // ended, whichever thread stops the device
     std::atomic<bool> savingInProgress { false };
 
     // ---- guarded by writerLock; the save job writes recordWriter while it runs, a recording
@@ -188,7 +207,7 @@ private:
     // ---- message thread
     std::unique_ptr<juce::FileChooser> openChooser;
     juce::FlexBox buttonBox;
-    int pauseBlinkCount = 0;
+    int timerTicks = 0;
     std::array<Config, 2> configs; // index 0 = A, 1 = B
     int selectedConfig = 0;
 

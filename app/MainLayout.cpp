@@ -36,9 +36,14 @@ void MainContentComponent::resized()
     streamButton.setBounds (outputColumn.removeFromBottom (24));
     saveButton.setBounds (outputColumn.removeFromBottom (32).reduced (0, 4));
 
+    // A long load shows its progress across the middle of the waveform.
+    auto progressRow = waveform.getBounds().withSizeKeepingCentre (juce::jmin (420, waveform.getWidth()), 28);
+    cancelLoadButton.setBounds (progressRow.removeFromRight (80));
+    loadProgressBar.setBounds (progressRow.withTrimmedRight (8));
+
     // The peaks are reduced for one width: rebuild them for the new one.
-    if (feeder.sampleStore.getNumChannels() > 0)
-        waveform.setSample (feeder.sampleStore, currentFileName);
+    if (feeder.sample().getNumChannels() > 0)
+        waveform.setSample (feeder.sample(), currentFileName);
 }
 
 void MainContentComponent::paint (juce::Graphics& g)

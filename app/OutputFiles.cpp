@@ -7,7 +7,7 @@
 
 void MainContentComponent::streamClicked()
 {
-    if (feeder.sampleStore.getNumSamples() == 0)
+    if (feeder.sample().getNumSamples() == 0)
         return;
 
     // The button closes an open recording without asking for a new file.
@@ -26,7 +26,7 @@ void MainContentComponent::streamClicked()
 
 void MainContentComponent::saveClicked()
 {
-    if (feeder.sampleStore.getNumSamples() == 0)
+    if (feeder.sample().getNumSamples() == 0)
         return;
 
     // A save is not possible while a recording holds the writer, and only its button closes it.
@@ -75,7 +75,7 @@ void MainContentComponent::reportMissingAudio (const ClosedRecording& closed)
 
 void MainContentComponent::stopTransport()
 {
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    feeder.setTransportState (Feeder::stopNowRequest);
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
     // The stop cleared the feeder's freeze; the button shows it.
@@ -84,19 +84,12 @@ void MainContentComponent::stopTransport()
 
 void MainContentComponent::runSaveJob()
 {
+    // The job renders a copy of the feeder: the audio callback never waits for it.
     savingInProgress = true;
-    {
-        // Waits for a block that began before the flag was set; every later block sees the flag
-        // and leaves the feeder to the job. The device is not held up while the job runs.
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-    }
+    saveTask.render (feeder, recordWriter.get());
 
-    saveTask.writer = recordWriter.get();
-    saveTask.feeder = &feeder;
-    saveTask.runThread();
-
-    // runThread returns after the job's thread has ended, so its last write comes before this
-    // close; change messages handled meanwhile leave the writer open (see changeListenerCallback).
+    // render returns after the job's thread has ended, so its last write comes before this
+    // close; transport changes handled meanwhile leave the writer open (see transportChanged).
     savingInProgress = false;
     stopRecording();
 }
@@ -132,7 +125,7 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
         writer.reset (wavFormat.createWriterFor (stream.get(), loadedSampleRate,
-                                                 (unsigned int) feeder.sampleStore.getNumChannels(), 16, {}, 0));
+                                                 (unsigned int) feeder.sample().getNumChannels(), 16, {}, 0));
 
     if (writer == nullptr)
     {

@@ -61,15 +61,12 @@ void MainContentComponent::resetClicked()
         *field = 0.0f;
 
     // An end marker in column 0 draws no end shading: the region runs to the end of the sample.
-    const juce::int64 length = feeder.sampleStore.getNumSamples();
+    const juce::int64 length = feeder.sample().getNumSamples();
     waveform.setStartMarker (0);
     waveform.setEndMarker (length / (waveform.getWidth() + 8));
 
-    {
-        // While playing this is a seek, which must not meet a block being rendered.
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-        feeder.setStartOrPosition (0);
-        feeder.setRegionEnd (length);
-    }
+    // While playing this is a seek, which the next block makes.
+    feeder.setStartOrPosition (0);
+    feeder.setRegionEnd (length);
     waveform.repaint();
 }

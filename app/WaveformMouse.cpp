@@ -8,7 +8,7 @@
 std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWaveform (const juce::MouseEvent& e,
                                                                                       bool clampToView) const
 {
-    const juce::int64 length = feeder.sampleStore.getNumSamples();
+    const juce::int64 length = feeder.sample().getNumSamples();
     if (length == 0)
         return {};
 
@@ -31,7 +31,7 @@ void MainContentComponent::seek (WaveformHit hit)
     // Outside the marked region playback jumps to the region's start.
     const bool outsideRegion = hit.x < waveform.startMarkerX || hit.x > waveform.endMarkerX;
     if (waveform.endMarkerX > 0 && outsideRegion)
-        hit.frame = (juce::int64) ((double) feeder.sampleStore.getNumSamples() * waveform.startMarkerX / waveform.getWidth());
+        hit.frame = (juce::int64) ((double) feeder.sample().getNumSamples() * waveform.startMarkerX / waveform.getWidth());
 
     feeder.setStartOrPosition (hit.frame);
 }
@@ -42,7 +42,7 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
     if (! hit)
         return;
 
-    const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+    // While playing the feeder posts the seek to the next block.
     if (feeder.isActive())
     {
         seek (*hit);
@@ -65,16 +65,13 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
     if (! hit)
         return;
 
+    if (feeder.isActive())
     {
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-        if (feeder.isActive())
-        {
-            seek (*hit);
-            return;
-        }
+        seek (*hit);
+        return;
     }
 
-    // Stopped: no block reads the region, and only this thread starts playback.
+    // Stopped: only this thread moves the region or starts playback.
     if (hit->frame < feeder.regionStart.load())
     {
         feeder.setStartOrPosition (hit->frame);

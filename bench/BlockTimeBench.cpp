@@ -4,7 +4,7 @@
 // a share of the block period (11.6 ms). Times are the thread's CPU time, so that a shared,
 // busy machine taking the core away does not count as work.
 #include "BenchMaterial.h"
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -27,7 +27,7 @@ void BM_RenderBlockPercentiles (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, varnelbench::sourceFrames / varnelbench::sampleRate);
-    WaveToVarnel feeder;
+    Feeder feeder;
     if (! feeder.loadSample (*reader, varnelbench::sampleRate))
     {
         state.SkipWithError ("load refused");
@@ -38,7 +38,7 @@ void BM_RenderBlockPercentiles (benchmark::State& state)
     feeder.formantB = 7.0f;
     feeder.mixAmount = 0.5f;
     feeder.loopEnabled = true;
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.setTransportState (Feeder::startRequest);
 
     constexpr int blockFrames = varnelbench::blockFrames;
     const int blocks = (int) state.range (0) * varnelbench::sampleRate / blockFrames;

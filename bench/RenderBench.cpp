@@ -3,7 +3,7 @@
 // audio rendered per second.
 #include "BenchMaterial.h"
 #include "OfflineRender.h"
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -15,7 +15,7 @@ void BM_OfflineRender (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, 10);
-    WaveToVarnel feeder;
+    Feeder feeder;
     if (! feeder.loadSample (*reader, varnelbench::sampleRate))
     {
         state.SkipWithError ("load refused");
@@ -29,7 +29,7 @@ void BM_OfflineRender (benchmark::State& state)
     for (auto _ : state)
     {
         offline_render::renderRegion (feeder, nullptr, {});
-        seconds += (double) feeder.sampleStore.getNumSamples() / varnelbench::sampleRate;
+        seconds += (double) feeder.sample().getNumSamples() / varnelbench::sampleRate;
     }
     state.counters["audio_seconds_per_second"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
 }

@@ -1,17 +1,17 @@
 #include "OfflineRender.h"
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 
 namespace offline_render
 {
-bool renderRegion (WaveToVarnel& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
+bool renderRegion (Feeder& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
 {
     // This thread renders: it acts on its own start before the first block.
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.setTransportState (Feeder::startRequest);
     feeder.applyPendingRequest();
     if (! feeder.isActive())
         return false;
 
-    const double totalFrames = (double) feeder.sampleStore.getNumSamples();
+    const double totalFrames = (double) feeder.sample().getNumSamples();
     int countdown = 1;
     for (;;)
     {
@@ -28,7 +28,7 @@ bool renderRegion (WaveToVarnel& feeder, juce::AudioFormatWriter* writer, const 
         if (countdown == 0)
         {
             if (hooks.setProgress)
-                hooks.setProgress ((double) (feeder.playPosition.load() + WaveToVarnel::offlineBlockFrames) / totalFrames);
+                hooks.setProgress ((double) (feeder.playPosition.load() + Feeder::offlineBlockFrames) / totalFrames);
             countdown = 32;
         }
         else

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-class WaveToVarnel;
+class Feeder;
 
 // Renders the feeder's play region once, from freshly reset engines, with the current settings,
 // faster than real time: the work of the save job, shared with the command-line renderer so that
@@ -19,5 +19,5 @@ struct Hooks
 // Writes each block to `writer` (when not null) and flushes it, so the file on disk is always
 // complete. Returns true when the region was rendered to its end, false when asked to exit or
 // when the region is empty.
-bool renderRegion (WaveToVarnel& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks);
+bool renderRegion (Feeder& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks);
 } // namespace offline_render

@@ -6,10 +6,9 @@
 #include "RenderOptions.h"
 #include "SampleDecoding.h"
 #include "SpeedLaw.h"
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,7 +120,7 @@ std::string seconds (double value)
     return text;
 }
 
-void applySettings (WaveToVarnel& feeder, const render_options::Options& options, int rate)
+void applySettings (Feeder& feeder, const render_options::Options& options, int rate)
 {
     feeder.pitchA = options.pitchA;
     feeder.formantA = options.formantA;
@@ -132,7 +131,7 @@ void applySettings (WaveToVarnel& feeder, const render_options::Options& options
     feeder.loopEnabled = false;
 
     // Compared in seconds before they become frames, so that no number of seconds overflows.
-    const juce::int64 frames = feeder.sampleStore.getNumSamples();
+    const juce::int64 frames = feeder.sample().getNumSamples();
     const double length = (double) frames / rate;
     const auto frameAt = [&] (double time) { return time >= length ? frames : (juce::int64) std::llround (time * rate); };
     if (options.startSeconds)
@@ -168,10 +167,7 @@ void render (const render_options::Options& options)
     const int rate = (int) decoded.rate;
     const int channels = decoded.sample.getNumChannels();
 
-    // The feeder reports transport changes with change messages, which need a message manager
-    // (nothing here ever dispatches them).
-    const juce::ScopedJuceInitialiser_GUI messageManager;
-    WaveToVarnel feeder;
+    Feeder feeder;
     if (! feeder.installSample (std::move (decoded.sample), rate))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
     applySettings (feeder, options, rate);
@@ -186,7 +182,7 @@ void render (const render_options::Options& options)
                                                + std::to_string (options.bits) + " bits");
     }
 
-    const double total = feeder.sampleStore.getNumSamples();
+    const double total = feeder.sample().getNumSamples();
     const double start = (double) feeder.regionStart.load(), end = (double) feeder.regionEnd.load();
     const bool reversed = speed_law::playbackSpeed (options.speedValue).reversed;
     ProgressBar bar (! options.quiet && isatty (STDERR_FILENO));

@@ -1,6 +1,6 @@
 #include "VarnelLookAndFeel.h"
 
-#include "SnapSlider.h"
+#include "SemitoneSlider.h"
 
 #include <VarnelResources.h>
 
@@ -70,7 +70,7 @@ void VarnelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     // Only horizontal faders carry a scale; a vertical track has no room for the label row.
     if (horizontal)
     {
-        const auto* snapSlider = dynamic_cast<const juce::SnapSlider*> (&slider);
+        const auto* snapSlider = dynamic_cast<const SemitoneSlider*> (&slider);
         drawScale (g, startPoint, endPoint.x - startPoint.x, snapSlider != nullptr ? juce::jlimit (0, 1, snapSlider->labelSet) : 0);
     }
 

@@ -10,16 +10,28 @@ Waveform::Waveform()
 
 void Waveform::setSample (const juce::AudioBuffer<float>& samples, const juce::String& name)
 {
-    fileName = name;
-    peaks.clear();
-    totalSamples = samples.getNumSamples();
+    setPeaks (reduce (samples, getWidth()), samples.getNumSamples(), name);
+}
 
-    // Without columns or channels there is nothing to reduce; paint shows the empty background.
-    if (getWidth() > 0 && samples.getNumChannels() > 0)
-    {
+juce::OwnedArray<ChannelPeaks> Waveform::reduce (const juce::AudioBuffer<float>& samples, int width)
+{
+    // Without columns there is nothing to reduce to.
+    juce::OwnedArray<ChannelPeaks> reduced;
+    if (width > 0)
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            peaks.add (new ChannelPeaks (samples.getReadPointer (channel), samples.getNumSamples(), getWidth()));
+            reduced.add (new ChannelPeaks (samples.getReadPointer (channel), samples.getNumSamples(), width));
+    return reduced;
+}
 
+void Waveform::setPeaks (juce::OwnedArray<ChannelPeaks>&& reduced, juce::int64 numSamples, const juce::String& name)
+{
+    fileName = name;
+    peaks.swapWith (reduced);
+    totalSamples = numSamples;
+
+    // Without columns or channels paint shows the empty background.
+    if (getWidth() > 0 && ! peaks.isEmpty())
+    {
         renderBackground();
         renderPeaks();
     }

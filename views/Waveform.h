@@ -21,6 +21,13 @@ public:
     // buffer is not kept. Called again by the owner after every resize.
     void setSample (const juce::AudioBuffer<float>& samples, const juce::String& name);
 
+    // Any thread: the sample reduced to peaks for `width` columns, as setPeaks takes them.
+    static juce::OwnedArray<ChannelPeaks> reduce (const juce::AudioBuffer<float>& samples, int width);
+
+    // Message thread. Shows peaks reduced elsewhere for a sample of numSamples frames; peaks made
+    // for another width are stretched to this one.
+    void setPeaks (juce::OwnedArray<ChannelPeaks>&& reduced, juce::int64 numSamples, const juce::String& name);
+
     // Message thread. Neither repaints; the setter of the start marker also moves the needle.
     void setStartMarker (juce::int64 sample);
     void setEndMarker (juce::int64 sample);

@@ -25,7 +25,8 @@ struct MainContentInspector
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
           currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
           auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
-          deviceSampleRate (c.deviceSampleRate)
+          deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
+          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton)
     {
     }
 
@@ -35,11 +36,11 @@ struct MainContentInspector
     MainContentComponent& component;
     juce::TextButton &openButton, &playButton, &pauseButton, &settingsButton, &streamButton, &loopButton,
         &naturaliseButton, &freezeButton, &resetButton, &aButton, &bButton, &saveButton;
-    juce::RotSlider& mixSlider;
-    juce::SnapSlider &pitchSlider, &formantSlider;
-    juce::TimeSlider& speedSlider;
+    MixSlider& mixSlider;
+    SemitoneSlider &pitchSlider, &formantSlider;
+    SpeedSlider& speedSlider;
     juce::Label &pitchLabel, &speedLabel, &formantLabel;
-    WaveToVarnel& feeder;
+    Feeder& feeder;
     Waveform& waveform;
     juce::PropertySet& preferences;
     juce::File& currentFile;
@@ -48,8 +49,12 @@ struct MainContentInspector
     int& selectedConfig;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     std::unique_ptr<juce::AudioFormatWriter>& recordWriter;
-    MyTask& saveTask;
+    SaveJob& saveTask;
     std::atomic<double>& deviceSampleRate;
+    FileLoader& loader;
+    juce::String& lastLoadProblem;
+    juce::ProgressBar& loadProgressBar;
+    juce::TextButton& cancelLoadButton;
 };
 
 namespace app_test
@@ -65,7 +70,7 @@ inline bool pumpUntil (const std::function<bool()>& condition)
     return condition();
 }
 
-// Delivers the change messages sent so far.
+// Delivers the messages posted so far.
 inline void pumpMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -159,7 +164,7 @@ protected:
         while (auto* alert = shownMessage())
         {
             alert->exitModalState (0);
-            pumpMessages();
+            app_test::pumpMessages();
         }
     }
 
@@ -192,11 +197,53 @@ protected:
             component->buttonClicked (&button);
     }
 
-    // A file chosen in the open dialog, with its change messages delivered.
+    // Delivers the messages posted so far and what the component's timer would take over from
+    // the other threads, without waiting for the timer.
+    void pumpMessages()
+    {
+        app_test::pumpMessages();
+        if (component != nullptr)
+            component->takeBackgroundWork();
+    }
+
+    bool pumpUntil (const std::function<bool()>& condition)
+    {
+        return app_test::pumpUntil ([&] {
+            if (component != nullptr)
+                component->takeBackgroundWork();
+            return condition();
+        });
+    }
+
+    // Lets a load in progress, or one about to start (after a device-rate change), finish: the
+    // loader's thread, the message thread taking its result and the audio block that takes the
+    // sample over. True when the load succeeded.
+    bool finishLoading()
+    {
+        pumpMessages();
+        const auto until = juce::Time::getMillisecondCounter() + 20000;
+        while (ui->loader.isLoading() && juce::Time::getMillisecondCounter() < until)
+        {
+            pumpMessages();
+            renderBlock();
+        }
+        renderBlock();
+        pumpMessages();
+        return ! ui->loader.isLoading() && ui->lastLoadProblem.isEmpty();
+    }
+
+    // A file chosen in the open dialog, loaded to the end.
     void load (const juce::File& file)
     {
         ui->fileChosen (file);
-        pumpMessages();
+        finishLoading();
+    }
+
+    // A load started by the program itself (a device-rate change does this), finished.
+    bool loadNow (const juce::File& file)
+    {
+        component->loadFile (file);
+        return finishLoading();
     }
 
     // The user moving a slider.

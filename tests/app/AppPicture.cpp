@@ -59,7 +59,12 @@ int main (int argc, char* argv[])
         MainContentComponent component (scratch);
         component.deviceManager.closeAudioDevice();
         component.prepareToPlay (512, 48000.0);
-        loaded = component.loadFile (input);
+        component.loadFile (input);
+        // The component's timer takes the finished load over; nothing renders, so it installs
+        // the sample itself.
+        while (component.isLoading())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        loaded = component.loadProblem().isEmpty();
 
         for (auto* child : component.getChildren())
             if (auto* waveform = dynamic_cast<Waveform*> (child))

@@ -186,7 +186,7 @@ TEST_F (AppControls, PlayWithoutASampleStaysStoppedAndSilent)
 
 TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
 {
-    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     click (ui->loopButton); // off: the stop request plays out
     click (ui->freezeButton);
     click (ui->pauseButton);
@@ -212,7 +212,7 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
     click (ui->playButton);
     EXPECT_TRUE (ui->feeder.isActive());
     renderBlock();
-    EXPECT_EQ (ui->feeder.state.load(), WaveToVarnel::stopping);
+    EXPECT_EQ (ui->feeder.state.load(), Feeder::stopping);
     pumpMessages();
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");
 
@@ -228,7 +228,7 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
 
 TEST_F (AppControls, PauseSilencesAtOnceAndResumesWhereItStood)
 {
-    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     click (ui->playButton);
     ASSERT_GT (renderedLevel(), 0.1f);
     const auto position = ui->feeder.playPosition.load();

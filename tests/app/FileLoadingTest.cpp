@@ -18,8 +18,8 @@ protected:
     void expectLoaded (const juce::String& name, int channels, juce::int64 frames)
     {
         EXPECT_EQ (ui->currentFileName, name);
-        EXPECT_EQ (ui->feeder.sampleStore.getNumChannels(), channels);
-        EXPECT_EQ (ui->feeder.sampleStore.getNumSamples(), frames);
+        EXPECT_EQ (ui->feeder.sample().getNumChannels(), channels);
+        EXPECT_EQ (ui->feeder.sample().getNumSamples(), frames);
     }
 };
 } // namespace
@@ -29,7 +29,7 @@ TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnd
     click (ui->loopButton); // off: the feeder takes the button's state
     const auto file = wavFile ("take.wav", 2, 44100, 44100.0);
 
-    ASSERT_TRUE (component->loadFile (file));
+    ASSERT_TRUE (loadNow (file));
 
     expectLoaded ("take.wav", 2, 48000);
     EXPECT_EQ (ui->feeder.regionStart.load(), 0);
@@ -43,7 +43,7 @@ TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnd
     // A second load stops playback and freeze, and shows the new sample whole.
     startPlaying();
     click (ui->freezeButton);
-    ASSERT_TRUE (component->loadFile (wavFile ("mono.wav", 1, 24000)));
+    ASSERT_TRUE (loadNow (wavFile ("mono.wav", 1, 24000)));
     EXPECT_FALSE (ui->feeder.isActive());
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_FALSE (ui->feeder.freezeEnabled.load());
@@ -62,10 +62,10 @@ TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
     for (const auto& bad : { text, nineChannels })
     {
         SCOPED_TRACE (bad.getFileName());
-        ASSERT_TRUE (component->loadFile (wavFile ("good.wav", 2, 9600)));
+        ASSERT_TRUE (loadNow (wavFile ("good.wav", 2, 9600)));
         startPlaying();
 
-        EXPECT_FALSE (component->loadFile (bad));
+        EXPECT_FALSE (loadNow (bad));
 
         EXPECT_FALSE (ui->feeder.isActive());
         expectLoaded ("good.wav", 2, 9600);
@@ -79,7 +79,7 @@ TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
 TEST_F (AppLoading, ACancelledDialogChangesNothing)
 {
     const auto file = wavFile ("tone.wav");
-    ui->fileChosen (file);
+    load (file);
     startPlaying();
     const auto open = ui->preferences.getValue ("open"), save = ui->preferences.getValue ("save");
 
@@ -113,14 +113,17 @@ TEST_F (AppLoading, DropsTakeTheFirstFileInAnyReadableFormat)
         EXPECT_EQ (component->isInterestedInFileDrag (files), interested) << files.joinIntoString (" ");
 
     component->filesDropped ({ first.getFullPathName(), second.getFullPathName(), text.getFullPathName() }, 0, 0);
+    finishLoading();
     expectLoaded ("first.wav", 2, 4800);
     EXPECT_EQ (ui->currentFile, first);
 
     component->filesDropped ({ text.getFullPathName() }, 0, 0);
+    finishLoading();
     expectLoaded ("first.wav", 2, 4800);
     EXPECT_EQ (ui->currentFile, first) << "a refused drop is ignored";
 
     component->filesDropped ({ flac.getFullPathName() }, 0, 0);
+    finishLoading();
     expectLoaded ("take.flac", 1, 7200);
     EXPECT_EQ (ui->currentFile, flac);
 }
@@ -128,13 +131,16 @@ TEST_F (AppLoading, DropsTakeTheFirstFileInAnyReadableFormat)
 TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
 {
     component->filesDropped ({ wavFile ("tone.wav").getFullPathName() }, 0, 0);
+    finishLoading();
     ui->feeder.setRegionEnd (1000);
 
     component->prepareToPlay (512, deviceRate);
+    finishLoading();
     EXPECT_EQ (ui->feeder.regionEnd.load(), 1000) << "the same rate reloads nothing";
 
     startPlaying();
     component->prepareToPlay (512, 44100.0);
+    finishLoading();
     const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the feeder's arithmetic
     EXPECT_FALSE (ui->feeder.isActive());
     expectLoaded ("tone.wav", 2, resampled);

@@ -87,7 +87,7 @@ TEST_F (AppLayout, ALoadedSampleIsRedrawnForTheNewWidth)
     // Sound in the first half only: column 450 is loud at the start width, silent at 600.
     auto audio = tones (1, 49600);
     audio.clear (24800, 24800);
-    ASSERT_TRUE (component->loadFile (audioFile ("half.wav", audio)));
+    ASSERT_TRUE (loadNow (audioFile ("half.wav", audio)));
     const auto black = juce::Colours::black;
     auto pixel = [this] { return ui->waveform.createComponentSnapshot (ui->waveform.getLocalBounds()).getPixelAt (450, 100); };
     ASSERT_EQ (pixel(), black);

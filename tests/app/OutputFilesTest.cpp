@@ -122,7 +122,7 @@ protected:
     // What varnel-render's path gives for the app's current sample, region and settings.
     juce::File referenceRender (const juce::File& source, const juce::String& name)
     {
-        WaveToVarnel reference;
+        Feeder reference;
         juce::WavAudioFormat wav;
         {
             std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
@@ -140,7 +140,7 @@ protected:
         file.deleteFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (file.createOutputStream().release(), deviceRate,
-                                 (unsigned) reference.sampleStore.getNumChannels(), 16, {}, 0));
+                                 (unsigned) reference.sample().getNumChannels(), 16, {}, 0));
         EXPECT_TRUE (offline_render::renderRegion (reference, writer.get(), {}));
         return file;
     }

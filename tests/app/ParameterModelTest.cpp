@@ -38,7 +38,7 @@ protected:
     // Channel 0 of the first blocks of a playback started afresh with the current settings.
     std::vector<float> playFromStart (int blocks = 24)
     {
-        ui->feeder.setTransportState (WaveToVarnel::stopNowRequest);
+        ui->feeder.setTransportState (Feeder::stopNowRequest);
         pumpMessages();
         click (ui->playButton);
 
@@ -121,8 +121,8 @@ TEST_F (AppParameters, NaturaliseTiesTheFormantToMinusThePitch)
 
 TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
 {
-    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
-    const juce::int64 length = ui->feeder.sampleStore.getNumSamples();
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
+    const juce::int64 length = ui->feeder.sample().getNumSamples();
 
     for (bool bSelected : { false, true })
     {
@@ -168,7 +168,7 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
 
 TEST_F (AppParameters, MixIsInaudibleWhileBothPitchesAreEqual)
 {
-    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav")));
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     setConfigurations (0.0, 6.0, 0.0, -6.0);
 
     move (ui->mixSlider, 0.0);

@@ -28,12 +28,12 @@ protected:
             view.mouseDrag (event);
     }
 
-    juce::int64 readPosition() { return WaveToVarnelInspector::readPosition (ui->feeder, 0); }
+    juce::int64 readPosition() { return FeederInspector::readPosition (ui->feeder, 0); }
 
     void loadAndMarkRegion()
     {
-        ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
-        ASSERT_EQ (ui->feeder.sampleStore.getNumSamples(), length);
+        ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, (int) length)));
+        ASSERT_EQ (ui->feeder.sample().getNumSamples(), length);
         markRegion();
     }
 
@@ -62,7 +62,7 @@ protected:
 
 TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
 {
-    ASSERT_TRUE (component->loadFile (wavFile ("tone.wav", 2, (int) length)));
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, (int) length)));
 
     // Each step starts from the region the one before left.
     for (const auto& step : std::initializer_list<RegionEdit> {
@@ -110,7 +110,7 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
         ui->feeder.applyPendingRequest(); // as the next audio block does first
         EXPECT_EQ (readPosition(), step.position);
-        EXPECT_EQ (WaveToVarnelInspector::readPosition (ui->feeder, 1), step.position) << "both engines";
+        EXPECT_EQ (FeederInspector::readPosition (ui->feeder, 1), step.position) << "both engines";
         EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "the region stays";
         EXPECT_EQ (ui->feeder.regionEnd.load(), 37200);
     }
@@ -145,7 +145,7 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
 TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
 {
     loadAndMarkRegion();
-    constexpr juce::int64 shortest = WaveToVarnel::minimumRegionFrames;
+    constexpr juce::int64 shortest = Feeder::minimumRegionFrames;
     static_assert (shortest == 480, "the frames below follow from 480");
 
     // Each case starts from the region 12400 .. 37200.

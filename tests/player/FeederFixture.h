@@ -1,24 +1,23 @@
 #pragma once
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 #include "Varnel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 // Reaches the feeder's engines, read positions and chunk building for tests.
-struct WaveToVarnelInspector
+struct FeederInspector
 {
-    static Varnel* engine (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.engine : f.feedB.engine; }
-    static juce::int64& readPosition (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
-    static bool& lastReversed (WaveToVarnel& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
-    static bool& reversed (WaveToVarnel& f) { return f.reversed; }
-    static int fillChunk (WaveToVarnel& f, int frames) { return f.fillChunk (f.feedA, frames); }
-    static const float* chunk (WaveToVarnel& f) { return f.interleaveBuffer.get(); }
-    static int capacity (WaveToVarnel& f) { return f.interleaveCapacity; }
+    static Varnel* engine (Feeder& f, int which) { return which == 0 ? f.feedA.engine : f.feedB.engine; }
+    static juce::int64& readPosition (Feeder& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
+    static bool& lastReversed (Feeder& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
+    static bool& reversed (Feeder& f) { return f.reversed; }
+    static int fillChunk (Feeder& f, int frames) { return f.fillChunk (f.feedA, frames); }
+    static const float* chunk (Feeder& f) { return f.current->chunk.get(); }
+    static int capacity (Feeder& f) { return f.current->chunkCapacity; }
 };
 
 namespace feeder_test
@@ -60,26 +59,12 @@ inline juce::AudioBuffer<float> ramp (int channels, int frames)
     return audio;
 }
 
-class ChangeCounter final : public juce::ChangeListener
-{
-public:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
-
 class FeederTest : public ::testing::Test
 {
 protected:
-    FeederTest() { feeder.addChangeListener (&changes); }
-    ~FeederTest() override { feeder.removeChangeListener (&changes); }
-
-    // Delivers pending change messages; two sends before a pump arrive as one call.
-    int pumpChanges()
-    {
-        changes.count = 0;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        return changes.count;
-    }
+    // 1 when the feeder raised its change flag since the last call, as the message thread
+    // sees it: any number of changes in between show as one.
+    int takeChanges() { return feeder.takeChange() ? 1 : 0; }
 
     bool load (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate)
     {
@@ -114,8 +99,6 @@ protected:
         return out;
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    WaveToVarnel feeder;
-    ChangeCounter changes;
+    Feeder feeder;
 };
 } // namespace feeder_test

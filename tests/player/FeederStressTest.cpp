@@ -16,8 +16,8 @@ double stressSeconds()
 }
 } // namespace
 
-// The application's two threads: one renders device blocks while the other sends every request
-// and control change it can. Nothing may race (the test command runs this under
+// The application's two threads: one renders device blocks while the other sends every request,
+// control change and new sample it can. Nothing may race (the test command runs this under
 // ThreadSanitizer), every block stays finite, and the transport still answers at the end.
 TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
 {
@@ -38,12 +38,19 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
         }
     });
 
+    // Two samples of different lengths, so that a region made for one can meet the other.
+    const PreparedSample::Audio samples[] { std::make_shared<const juce::AudioBuffer<float>> (tones (2, 30000, 44100)),
+                                            std::make_shared<const juce::AudioBuffer<float>> (tones (1, 9000, 44100)) };
     juce::Random random (20261213);
     const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
     for (int step = 0; juce::Time::getMillisecondCounterHiRes() < deadline; ++step)
     {
-        switch (random.nextInt (9))
+        switch (random.nextInt (10))
         {
+            case 9:
+                if (random.nextInt (20) == 0)
+                    feeder.offer (PreparedSample::prepare (samples[random.nextInt (2)], 44100));
+                break;
             case 0: feeder.setTransportState (random.nextInt (3)); break;
             // Seeks while active, region edits while stopped, as the waveform's mouse makes them.
             case 7: feeder.setStartOrPosition (random.nextInt (30000)); break;
@@ -56,8 +63,12 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
             default: feeder.mixAmount = random.nextFloat(); break;
         }
         (void) feeder.isActive();
+        // What the application's timer does.
         if (step % 32 == 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        {
+            feeder.takeChange();
+            feeder.releaseRetired();
+        }
     }
     finished = true;
     audioThread.join();
@@ -65,9 +76,9 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (blocks.load(), 0);
     feeder.pauseEnabled = false;
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    feeder.setTransportState (Feeder::stopNowRequest);
     renderDeviceBlock (2, 512);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
-    request (WaveToVarnel::startRequest);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    request (Feeder::startRequest);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
 }

@@ -1,4 +1,4 @@
-#include "SnapSlider.h"
+#include "SemitoneSlider.h"
 #include "VarnelLookAndFeel.h"
 #include "ViewTestSupport.h"
 
@@ -89,7 +89,7 @@ TEST_F (FaderLookView, ScaleLabelsFollowTheSlidersLabelSet)
     for (const auto& [labelSet, labels] : { Case { 1, { "-24", "-12", "", "12", "24" } },
                                             Case { 0, { "-100", "25", "", "200", "400" } } })
     {
-        juce::SnapSlider slider;
+        SemitoneSlider slider;
         setUp (slider, juce::Slider::LinearHorizontal, 60);
         slider.labelSet = labelSet;
         const auto image = render (slider);

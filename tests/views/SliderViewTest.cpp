@@ -1,6 +1,6 @@
-#include "RotSlider.h"
-#include "SnapSlider.h"
-#include "TimeSlider.h"
+#include "MixSlider.h"
+#include "SemitoneSlider.h"
+#include "SpeedSlider.h"
 #include "ViewTestSupport.h"
 
 #include <set>
@@ -54,14 +54,14 @@ protected:
         setUpLinear (speed, "%");
     }
 
-    juce::SnapSlider pitch;
-    juce::TimeSlider speed;
+    SemitoneSlider pitch;
+    SpeedSlider speed;
 };
 } // namespace
 
 TEST_F (SliderView, MixAndSemitonesShowThreeDecimals)
 {
-    juce::RotSlider mix;
+    MixSlider mix;
 
     struct Case { double value; const char* text; };
     for (auto [value, text] : { Case { 0.5, "0.500" }, Case { -12.0, "-12.000" }, Case { 7.3, "7.300" }, Case { 0.0, "0.000" } })

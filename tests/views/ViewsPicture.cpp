@@ -3,9 +3,9 @@
 // look and feel, and below them the logo, the window icon and the fader cap.
 // Usage: varnel_views_picture [output.png]   (default: views.png in the build folder)
 
-#include "RotSlider.h"
-#include "SnapSlider.h"
-#include "TimeSlider.h"
+#include "MixSlider.h"
+#include "SemitoneSlider.h"
+#include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
 
@@ -107,9 +107,9 @@ public:
 
     VarnelLookAndFeel look;
     Waveform waveform;
-    juce::SnapSlider pitch, formant;
-    juce::TimeSlider speed;
-    juce::RotSlider mix;
+    SemitoneSlider pitch, formant;
+    SpeedSlider speed;
+    MixSlider mix;
     juce::Label labels[3];
 };
 

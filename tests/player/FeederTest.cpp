@@ -5,7 +5,7 @@
 #include <numeric>
 
 using namespace feeder_test;
-using Inspector = WaveToVarnelInspector;
+using Inspector = FeederInspector;
 
 namespace
 {
@@ -33,14 +33,14 @@ TEST_F (FeederTest, LoadShapesTheSampleAtTheDeviceRateAndResetsTheTransport)
     feeder.freezeEnabled = true;
     feeder.pauseEnabled = true;
     ASSERT_TRUE (load (tones (2, 10000, 44100), 44100, 48000));
-    EXPECT_GE (pumpChanges(), 1);
+    EXPECT_GE (takeChanges(), 1);
 
     const int expected = (int) (10000.0 / (44100.0 / 48000.0));
-    EXPECT_EQ (feeder.sampleStore.getNumChannels(), 2);
-    EXPECT_EQ (feeder.sampleStore.getNumSamples(), expected);
+    EXPECT_EQ (feeder.sample().getNumChannels(), 2);
+    EXPECT_EQ (feeder.sample().getNumSamples(), expected);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), expected);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_FALSE (feeder.freezeEnabled.load());
     EXPECT_FALSE (feeder.pauseEnabled.load());
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 0);
@@ -48,7 +48,7 @@ TEST_F (FeederTest, LoadShapesTheSampleAtTheDeviceRateAndResetsTheTransport)
     EXPECT_EQ (Inspector::engine (feeder, 1)->getNumChannels(), 2);
 
     // The resampled tone keeps its pitch: 440 Hz at the new rate.
-    const float* left = feeder.sampleStore.getReadPointer (0);
+    const float* left = feeder.sample().getReadPointer (0);
     EXPECT_NEAR (zeroCrossingFrequency (left + 100, expected - 200, 48000), 440.0, 3.0);
 }
 
@@ -60,19 +60,19 @@ TEST_F (FeederTest, RefusedLoadsLeaveSampleRegionAndEnginesAsTheyWere)
     feeder.setStartOrPosition (100);
     feeder.setRegionEnd (2000);
     Varnel* engine = Inspector::engine (feeder, 0);
-    pumpChanges();
+    takeChanges();
 
     struct Case { int channels; double deviceRate; };
     for (const Case c : { Case { 2, 20000 }, Case { 2, 200000 }, Case { 9, 44100 } })
     {
         EXPECT_FALSE (load (tones (c.channels, 3000, 44100), 44100, c.deviceRate)) << c.channels << " ch at " << c.deviceRate;
-        EXPECT_EQ (feeder.sampleStore.getNumSamples(), 5000);
-        EXPECT_EQ (feeder.sampleStore.getNumChannels(), 1);
+        EXPECT_EQ (feeder.sample().getNumSamples(), 5000);
+        EXPECT_EQ (feeder.sample().getNumChannels(), 1);
         EXPECT_EQ (feeder.regionStart.load(), 100);
         EXPECT_EQ (feeder.regionEnd.load(), 2000);
         EXPECT_EQ (Inspector::engine (feeder, 0), engine);
     }
-    EXPECT_EQ (pumpChanges(), 0);
+    EXPECT_EQ (takeChanges(), 0);
 }
 
 TEST_F (FeederTest, RegionEditsClampToTheSample)
@@ -82,12 +82,12 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setRegionEnd (20);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), 0);
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     EXPECT_FALSE (feeder.isActive());
-    EXPECT_EQ (pumpChanges(), 1);
+    EXPECT_EQ (takeChanges(), 1);
 
     ASSERT_TRUE (load (tones (1, 1000, 44100), 44100, 44100));
-    const int n = feeder.sampleStore.getNumSamples();
+    const int n = feeder.sample().getNumSamples();
 
     feeder.setStartOrPosition (-5);
     EXPECT_EQ (feeder.regionStart.load(), 0);
@@ -95,7 +95,7 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     EXPECT_EQ (feeder.regionEnd.load(), n);
 
     // No edit leaves a region shorter than the shortest one.
-    constexpr juce::int64 shortest = WaveToVarnel::minimumRegionFrames;
+    constexpr juce::int64 shortest = Feeder::minimumRegionFrames;
     feeder.setStartOrPosition (300);
     feeder.setRegionEnd (200); // before the start: the shortest region after it
     EXPECT_EQ (feeder.regionEnd.load(), 300 + shortest);
@@ -109,7 +109,7 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setStartOrPosition (n);
     EXPECT_EQ (feeder.regionStart.load(), n - shortest);
     EXPECT_EQ (feeder.regionEnd.load(), n);
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     EXPECT_TRUE (feeder.isActive());
 
     // A sample shorter than the shortest region is its own region, whatever the edits.
@@ -124,8 +124,8 @@ TEST_F (FeederTest, TransportRequests)
 {
     ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
 
-    request (WaveToVarnel::startRequest);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    request (Feeder::startRequest);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
 
     // While playing a position edit is a seek of both engines, made by the rendering thread.
     feeder.setStartOrPosition (1234);
@@ -136,55 +136,55 @@ TEST_F (FeederTest, TransportRequests)
     EXPECT_EQ (Inspector::readPosition (feeder, 1), 1234);
 
     feeder.freezeEnabled = true;
-    request (WaveToVarnel::stopRequest);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopping);
+    request (Feeder::stopRequest);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopping);
     EXPECT_FALSE (feeder.freezeEnabled.load());
 
     // A stop while paused stops at once, and the pause goes with it.
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     feeder.pauseEnabled = true;
-    request (WaveToVarnel::stopRequest);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    request (Feeder::stopRequest);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_FALSE (feeder.isPaused());
 
-    request (WaveToVarnel::startRequest);
-    request (WaveToVarnel::stopNowRequest);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    request (Feeder::startRequest);
+    request (Feeder::stopNowRequest);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_FALSE (feeder.isPaused());
-    EXPECT_EQ (pumpChanges(), 1); // five sends before one pump arrive as one call
+    EXPECT_EQ (takeChanges(), 1); // five changes before one look show as one
 }
 
 TEST_F (FeederTest, PostedRequestsActAtTheNextBlockAndTheLatestWins)
 {
     ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     renderDeviceBlock (1, 512);
     const juce::int64 position = Inspector::readPosition (feeder, 0);
 
     // Posted from this thread: counted at once, acted on only by the next block.
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
+    feeder.setTransportState (Feeder::stopNowRequest);
     EXPECT_FALSE (feeder.isActive());
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), position);
     const auto silent = renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_EQ (silent.getMagnitude (0, 512), 0.0f);
 
-    feeder.setTransportState (WaveToVarnel::startRequest);
-    feeder.setTransportState (WaveToVarnel::stopNowRequest);
-    feeder.setTransportState (WaveToVarnel::startRequest);
+    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::stopNowRequest);
+    feeder.setTransportState (Feeder::startRequest);
     EXPECT_TRUE (feeder.isActive());
     renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), Inspector::readPosition (feeder, 1));
 
     // Codes that are no request change nothing.
-    pumpChanges();
+    takeChanges();
     for (int nonsense : { -1, 3, 7 })
         feeder.setTransportState (nonsense);
     renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::playing);
-    EXPECT_EQ (pumpChanges(), 0);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (takeChanges(), 0);
 }
 
 TEST_F (FeederTest, LoopingChunksWrapAcrossTheRegionEdge)
@@ -197,7 +197,7 @@ TEST_F (FeederTest, LoopingChunksWrapAcrossTheRegionEdge)
 
     ASSERT_EQ (Inspector::fillChunk (feeder, 300), 300);
     const float* chunk = Inspector::chunk (feeder);
-    const float* store = feeder.sampleStore.getReadPointer (0);
+    const float* store = feeder.sample().getReadPointer (0);
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ (chunk[i], store[i < 100 ? 1000 + i : i]) << i; // 1000..1099, then 100..299
 }
@@ -224,24 +224,24 @@ TEST_F (FeederTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.setStartOrPosition (1000);
     feeder.setRegionEnd (21000);
-    request (WaveToVarnel::startRequest);
-    pumpChanges();
+    request (Feeder::startRequest);
+    takeChanges();
 
     bool sawStopping = false;
     int framesPlayed = 0, blocks = 0;
     while (feeder.isActive() && blocks++ < 1000)
     {
         const auto block = renderDeviceBlock (1, 512);
-        sawStopping = sawStopping || feeder.state.load() == WaveToVarnel::stopping;
+        sawStopping = sawStopping || feeder.state.load() == Feeder::stopping;
         for (int i = 0; i < 512; ++i)
             framesPlayed += block.getSample (0, i) != 0.0f ? 1 : 0;
     }
     EXPECT_TRUE (sawStopping);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_EQ (feeder.playPosition.load(), 1000);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 1000);
     EXPECT_NEAR (framesPlayed, 20000, 300); // the region, tail included
-    EXPECT_GE (pumpChanges(), 1);
+    EXPECT_GE (takeChanges(), 1);
 }
 
 // Both engines see the same turn of direction, so equal settings give identical sound.
@@ -249,7 +249,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
     feeder.speedValue = -24.0f; // backwards at 100 %
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 44100);
 
     // With equal pitches the device block is A alone, and renderBuffer keeps B's block.
@@ -273,7 +273,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 TEST_F (FeederTest, FreezeHoldsTheReadPositionAndKeepsSounding)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     playToEnd (512, 20);
     feeder.freezeEnabled = true;
     renderDeviceBlock (1, 512);
@@ -289,7 +289,7 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.freezeEnabled = true;
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     const auto out = playToEnd (512, 40);
     EXPECT_TRUE (feeder.isActive());
     const auto held = Inspector::readPosition (feeder, 0);
@@ -302,12 +302,12 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 TEST_F (FeederTest, FreezeWhileStoppingLetsTheTailPlayOut)
 {
     ASSERT_TRUE (load (tones (1, 8000, 44100), 44100, 44100));
-    request (WaveToVarnel::startRequest);
-    while (feeder.state.load() == WaveToVarnel::playing)
+    request (Feeder::startRequest);
+    while (feeder.state.load() == Feeder::playing)
         renderDeviceBlock (1, 512);
     feeder.freezeEnabled = true;
     playToEnd (512, 100);
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
 }
 
 TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
@@ -316,7 +316,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
     for (const Case c : { Case { 1, 2 }, Case { 4, 2 }, Case { 2, 3 } })
     {
         ASSERT_TRUE (load (tones (c.sampleChannels, 44100, 44100, 300), 44100, 44100));
-        request (WaveToVarnel::startRequest);
+        request (Feeder::startRequest);
         juce::AudioBuffer<float> block;
         for (int b = 0; b < 20; ++b)
             block = renderDeviceBlock (c.deviceChannels, 1024);
@@ -327,7 +327,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
             EXPECT_NEAR (zeroCrossingFrequency (block.getReadPointer (ch), 1024, 44100), 300.0 * (source + 1), 25.0)
                 << c.sampleChannels << " on " << c.deviceChannels << ", channel " << ch;
         }
-        request (WaveToVarnel::stopNowRequest);
+        request (Feeder::stopNowRequest);
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F (FeederTest, MixIsIgnoredWhenPitchesMatchToAThousandth)
         feeder.pitchB = pitchB;
         feeder.formantB = 5.0f;
         feeder.mixAmount = mix;
-        request (WaveToVarnel::startRequest);
+        request (Feeder::startRequest);
         return playToEnd (512, 30);
     };
     const auto aAlone = render (3.0004f, 0.0f);
@@ -365,7 +365,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
     feeder.setStartOrPosition (0);
     feeder.setRegionEnd (10000);
     feeder.loopEnabled = true;
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
 
     int total = 0, blocks = 0;
     while (feeder.isActive() && blocks++ < 100)
@@ -373,7 +373,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
         total += feeder.renderOfflineBlock();
         EXPECT_TRUE (feeder.loopEnabled.load());
     }
-    EXPECT_EQ (feeder.state.load(), WaveToVarnel::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
     EXPECT_NEAR (total, 10000, 300);
 }
 
@@ -385,7 +385,7 @@ TEST_F (FeederTest, TransfersNeverExceedTheInterleaveBuffer)
     feeder.speedValue = 24.0f;
     feeder.pitchA = feeder.pitchB = -24.0f;
     feeder.loopEnabled = true;
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
 
     const int capacityFrames = Inspector::capacity (feeder) / 8;
     int largestNeed = 0;
@@ -409,7 +409,7 @@ TEST_F (FeederTest, BackwardsRendersDoNotDependOnThePreviousDirection)
 
     auto render = [this] (float speed) {
         feeder.speedValue = speed;
-        request (WaveToVarnel::startRequest);
+        request (Feeder::startRequest);
         std::vector<float> out;
         while (feeder.isActive())
         {
@@ -431,12 +431,58 @@ TEST_F (FeederTest, ReservedBlockBuffersAreNotReallocatedByRendering)
     feeder.reserveBlocks (2, 1024);
     const float* const reserved = feeder.renderBuffer.getReadPointer (0);
 
-    request (WaveToVarnel::startRequest);
+    request (Feeder::startRequest);
     for (const int frames : { 1024, 256, 1000, 1024 })
     {
         renderDeviceBlock (2, frames);
         EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), reserved) << frames << " frames";
     }
-    EXPECT_EQ (feeder.renderOfflineBlock(), WaveToVarnel::offlineBlockFrames);
+    EXPECT_EQ (feeder.renderOfflineBlock(), Feeder::offlineBlockFrames);
     EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), reserved) << "an offline block";
+}
+
+// A load hands a prepared sample over: the rendering thread takes it at its next block and puts
+// the previous one aside without freeing it, since freeing is the message thread's work.
+TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThread)
+{
+    ASSERT_TRUE (load (tones (2, 20000, 44100), 44100, 44100));
+    const std::weak_ptr<const juce::AudioBuffer<float>> first = feeder.sharedSample();
+    request (Feeder::startRequest);
+    renderDeviceBlock (2, 512);
+
+    auto second = std::make_shared<const juce::AudioBuffer<float>> (tones (1, 9000, 44100));
+    const std::weak_ptr<const juce::AudioBuffer<float>> secondSeen = second;
+    feeder.offer (PreparedSample::prepare (std::move (second), 44100));
+    takeChanges();
+
+    // The message thread sees the new sample and region at once; the first still plays.
+    EXPECT_TRUE (feeder.hasOffer());
+    EXPECT_EQ (feeder.sample().getNumSamples(), 9000);
+    EXPECT_EQ (feeder.regionEnd.load(), 9000);
+    EXPECT_EQ (Inspector::engine (feeder, 0)->getNumChannels(), 2);
+
+    renderDeviceBlock (2, 512);
+    EXPECT_FALSE (feeder.hasOffer());
+    EXPECT_EQ (Inspector::engine (feeder, 0)->getNumChannels(), 1);
+    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (takeChanges(), 1);
+    EXPECT_FALSE (first.expired()) << "freed by the rendering thread";
+    feeder.releaseRetired();
+    EXPECT_TRUE (first.expired());
+
+    // An offer replaced before any block took it is freed by the offer that replaces it.
+    auto third = std::make_shared<const juce::AudioBuffer<float>> (tones (1, 5000, 44100));
+    const std::weak_ptr<const juce::AudioBuffer<float>> thirdSeen = third;
+    feeder.offer (PreparedSample::prepare (std::move (third), 44100));
+    ASSERT_TRUE (load (tones (1, 7000, 44100), 44100, 44100));
+    EXPECT_TRUE (thirdSeen.expired());
+    EXPECT_TRUE (secondSeen.expired());
+    EXPECT_EQ (feeder.sample().getNumSamples(), 7000);
+
+    // A start posted after an offer is for the offered sample and survives its taking.
+    feeder.offer (PreparedSample::prepare (std::make_shared<const juce::AudioBuffer<float>> (tones (1, 6000, 44100)), 44100));
+    feeder.setTransportState (Feeder::startRequest);
+    renderDeviceBlock (1, 512);
+    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.regionEnd.load(), 6000);
 }

@@ -1,4 +1,4 @@
-#include "WaveToVarnel.h"
+#include "Feeder.h"
 #include "SampleDecoding.h"
 #include "SpeedLaw.h"
 
@@ -8,20 +8,12 @@
 
 namespace
 {
-bool enginesCanServe (int deviceRate, int channels)
+// A frame outside a looped region, moved into it by whole region lengths.
+juce::int64 wrapIntoRegion (juce::int64 frame, juce::int64 start, juce::int64 end) noexcept
 {
-    return deviceRate >= varnelLowestSampleRate && deviceRate <= varnelHighestSampleRate && channels >= 1
-        && channels <= varnelMaxChannels;
-}
-
-// The most input frames an engine can ask for at once: two frames after a reset, and at the
-// fastest speed over the lowest pitch (400 % at -24 semitones, a ratio of 16) the credit of two
-// hops' worth of tags each worth 16 hops, plus the carried credit.
-int largestInputRequest (int deviceRate)
-{
-    const int frameSize = deviceRate <= 48000 ? 1024 : deviceRate <= 87999 ? 2048 : 4096;
-    const int hop = frameSize / 4;
-    return std::max (2 * frameSize, (2 * 16 + 2) * hop);
+    const juce::int64 length = end - start;
+    const juce::int64 offset = (frame - start) % length;
+    return start + (offset < 0 ? offset + length : offset);
 }
 
 int mixingFactorIsZero (float pitchA, float pitchB)
@@ -31,81 +23,107 @@ int mixingFactorIsZero (float pitchA, float pitchB)
 }
 } // namespace
 
-WaveToVarnel::WaveToVarnel() = default;
-
-WaveToVarnel::~WaveToVarnel()
+Feeder::Feeder()
+    : offeredAudio (std::make_shared<const juce::AudioBuffer<float>>())
 {
-    destroyEngines();
 }
 
-void WaveToVarnel::destroyEngines()
+Feeder::~Feeder()
 {
-    if (engineA != nullptr)
-        destroyVarnel (&engineA);
-    if (engineB != nullptr)
-        destroyVarnel (&engineB);
+    delete offered.exchange (nullptr);
+    releaseRetired();
 }
 
-bool WaveToVarnel::loadSample (juce::AudioFormatReader& reader, double deviceSampleRate)
+void Feeder::offer (std::unique_ptr<PreparedSample> sample)
 {
-    // Nothing is decoded for engines that could not serve it.
-    if (! enginesCanServe ((int) deviceSampleRate, (int) reader.numChannels))
-        return false;
-    auto decoded = sample_decoding::decode (reader, [deviceSampleRate] (double) { return deviceSampleRate; });
-    return decoded.decoded() && installSample (std::move (decoded.sample), deviceSampleRate);
-}
-
-bool WaveToVarnel::installSample (juce::AudioBuffer<float>&& sample, double deviceSampleRate)
-{
-    const int channels = sample.getNumChannels();
-    const int deviceRate = (int) deviceSampleRate;
-    if (! enginesCanServe (deviceRate, channels))
-        return false;
-
-    // Make the new engines first: a load that cannot get them replaces nothing.
-    Varnel* newA = nullptr;
-    Varnel* newB = nullptr;
-    if (createVarnel (&newA, deviceRate, channels, 1) != varnelOk
-        || createVarnel (&newB, deviceRate, channels, 1) != varnelOk)
-    {
-        destroyVarnel (&newA);
-        destroyVarnel (&newB);
-        return false;
-    }
+    if (sample == nullptr)
+        return;
+    // Frees the slot the rendering thread needs before it can take the offer.
+    releaseRetired();
 
     freezeEnabled = false;
     pauseEnabled = false;
-    // Requests and seeks made for the previous sample die with it.
+    // Requests and seeks made for the previous sample die with it; those made from now on are
+    // for this one, which the rendering thread takes before acting on them.
     pendingRequest = noRequest;
     pendingSeek = noSeek;
-    state.store (stopped, std::memory_order_release);
-    sendChangeMessage();
 
-    feedA.readPosition = feedB.readPosition = 0;
+    // The region is only ever written by this thread; until the offer is taken the previous
+    // sample plays in it, stopped at the next block, silent where it reaches past its end.
     regionStart = 0;
-    sampleStore = std::move (sample);
-    regionEnd = sampleStore.getNumSamples();
+    regionEnd = sample->numFrames();
+    offeredAudio = sample->audio;
+    offeredRate = sample->rate;
+    // An offer still waiting was never seen by the rendering thread: it is freed here.
+    delete offered.exchange (sample.release(), std::memory_order_acq_rel);
+}
 
-    destroyEngines();
-    engineA = newA;
-    engineB = newB;
-    feedA.lastReversed = feedB.lastReversed = false;
-    feedA.hasSounded = feedB.hasSounded = false;
+bool Feeder::takeOffer() noexcept
+{
+    // The sample put aside last time must have been freed, or this one would have nowhere to go.
+    if (offered.load (std::memory_order_acquire) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
+        return false;
 
-    interleaveCapacity = std::max (largestInputRequest (deviceRate), offlineBlockFrames) * channels;
-    interleaveBuffer.allocate ((size_t) interleaveCapacity, true);
+    PreparedSample* incoming = offered.exchange (nullptr, std::memory_order_acq_rel);
+    retired.store (current.release(), std::memory_order_release);
+    current.reset (incoming);
+
+    state.store (stopped, std::memory_order_release);
+    feedA = { current->engineA };
+    feedB = { current->engineB };
+    reversed = false;
+    playPosition = 0;
+    noteChange();
     return true;
 }
 
-void WaveToVarnel::setTransportState (int request)
+void Feeder::releaseRetired()
+{
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate)
+{
+    auto prepared = PreparedSample::prepare (std::move (sample), sampleRate);
+    if (prepared == nullptr)
+        return false;
+    offer (std::move (prepared));
+    takeOffer();
+    releaseRetired();
+    return true;
+}
+
+bool Feeder::installSample (juce::AudioBuffer<float>&& sample, double sampleRate)
+{
+    return installSample (std::make_shared<const juce::AudioBuffer<float>> (std::move (sample)), sampleRate);
+}
+
+bool Feeder::loadSample (juce::AudioFormatReader& reader, double sampleRate)
+{
+    auto decoded = sample_decoding::decode (reader, [sampleRate] (double) { return sampleRate; });
+    return decoded.decoded() && installSample (std::move (decoded.sample), sampleRate);
+}
+
+void Feeder::copyControlsFrom (const Feeder& other)
+{
+    for (auto [to, from] : { std::pair { &pitchA, &other.pitchA }, std::pair { &pitchB, &other.pitchB },
+                             std::pair { &formantA, &other.formantA }, std::pair { &formantB, &other.formantB },
+                             std::pair { &speedValue, &other.speedValue }, std::pair { &mixAmount, &other.mixAmount } })
+        to->store (from->load());
+    loopEnabled = other.loopEnabled.load();
+    regionStart = other.regionStart.load();
+    regionEnd = other.regionEnd.load();
+}
+
+void Feeder::setTransportState (int request)
 {
     switch (request)
     {
         case startRequest:
             // Refused at once when nothing could play, so the caller sees the refusal.
-            if (! canStart())
+            if (! canStart (sample().getNumSamples()))
             {
-                sendChangeMessage();
+                noteChange();
                 return;
             }
             break;
@@ -127,11 +145,11 @@ void WaveToVarnel::setTransportState (int request)
             return;
     }
     pendingRequest.store (request, std::memory_order_release);
-    // Listeners see the request at once (isActive counts it) and again once it is acted on.
-    sendChangeMessage();
+    // The view follows the request at once (isActive counts it) and again once it is acted on.
+    noteChange();
 }
 
-bool WaveToVarnel::isActive() const noexcept
+bool Feeder::isActive() const noexcept
 {
     switch (pendingRequest.load (std::memory_order_acquire))
     {
@@ -141,7 +159,7 @@ bool WaveToVarnel::isActive() const noexcept
     }
 }
 
-void WaveToVarnel::applyPendingRequest()
+void Feeder::applyPendingRequest()
 {
     const int request = pendingRequest.exchange (noRequest, std::memory_order_acq_rel);
     // A seek counts only for the playback it was made in, after a start of the same moment.
@@ -151,7 +169,7 @@ void WaveToVarnel::applyPendingRequest()
         feedA.readPosition = feedB.readPosition = seek;
 }
 
-void WaveToVarnel::applyRequest (int request)
+void Feeder::applyRequest (int request)
 {
     switch (request)
     {
@@ -174,18 +192,18 @@ void WaveToVarnel::applyRequest (int request)
         default:
             return;
     }
-    sendChangeMessage();
+    noteChange();
 }
 
-bool WaveToVarnel::canStart() const noexcept
+bool Feeder::canStart (juce::int64 frames) const noexcept
 {
     // A region shorter than the shortest one would loop a few frames into a constant offset.
-    return engineA != nullptr && regionEnd.load() - regionStart.load() >= std::max ((juce::int64) 1, shortestRegionFrames());
+    return frames > 0 && regionEnd.load() - regionStart.load() >= std::max ((juce::int64) 1, std::min (minimumRegionFrames, frames));
 }
 
-void WaveToVarnel::start()
+void Feeder::start()
 {
-    if (! canStart())
+    if (current == nullptr || ! canStart (current->numFrames()))
     {
         state.store (stopped, std::memory_order_release);
         return;
@@ -201,13 +219,14 @@ void WaveToVarnel::start()
         // render does not depend on how the previous playback ran.
         feed->lastReversed = reversed;
     }
-    feedA.readPosition = feedB.readPosition = reversed ? regionEnd.load() : regionStart.load();
+    const auto [start, end] = region();
+    feedA.readPosition = feedB.readPosition = reversed ? end : start;
     state.store (playing, std::memory_order_release);
 }
 
-void WaveToVarnel::setStartOrPosition (juce::int64 frame)
+void Feeder::setStartOrPosition (juce::int64 frame)
 {
-    const juce::int64 n = numStoredFrames();
+    const juce::int64 n = sample().getNumSamples();
     if (n == 0)
         return;
     const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
@@ -234,9 +253,9 @@ void WaveToVarnel::setStartOrPosition (juce::int64 frame)
     }
 }
 
-void WaveToVarnel::setRegionEnd (juce::int64 frame)
+void Feeder::setRegionEnd (juce::int64 frame)
 {
-    const juce::int64 n = numStoredFrames();
+    const juce::int64 n = sample().getNumSamples();
     if (n == 0)
         return;
     const juce::int64 v = juce::jlimit ((juce::int64) 0, n, frame);
@@ -244,13 +263,13 @@ void WaveToVarnel::setRegionEnd (juce::int64 frame)
     regionEnd = std::min (n, std::max (v, regionStart.load() + shortestRegionFrames()));
 }
 
-void WaveToVarnel::applyParameters()
+void Feeder::applyParameters()
 {
     const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));
     reversed = speed.reversed;
 
-    for (const auto& [engine, pitch, formant] : { std::tuple { engineA, pitchA.load(), formantA.load() },
-                                                  std::tuple { engineB, pitchB.load(), formantB.load() } })
+    for (const auto& [engine, pitch, formant] : { std::tuple { feedA.engine, pitchA.load(), formantA.load() },
+                                                  std::tuple { feedB.engine, pitchB.load(), formantB.load() } })
     {
         engine->setPitchSemitones (pitch);
         engine->setFormantSemitones (formant);
@@ -258,21 +277,29 @@ void WaveToVarnel::applyParameters()
     }
 }
 
+std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
+{
+    // The two edges are read one after the other while the message thread may be moving them:
+    // a region read across two edits is never taken as empty.
+    const juce::int64 start = regionStart.load (std::memory_order_acquire);
+    return { start, std::max (regionEnd.load (std::memory_order_acquire), start + 1) };
+}
+
 // Playing reached the region's edge without looping.
-void WaveToVarnel::endOfRegion()
+void Feeder::endOfRegion()
 {
     state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
     freezeEnabled = false;
-    sendChangeMessage();
+    noteChange();
 }
 
-// Builds the engine's next input chunk in interleaveBuffer; returns the frames it holds, fewer
+// Builds the engine's next input chunk in the sample's chunk buffer; returns the frames it holds, fewer
 // than asked when the region ends without looping.
-int WaveToVarnel::fillChunk (EngineFeed& feed, int frames)
+int Feeder::fillChunk (EngineFeed& feed, int frames)
 {
-    const int channels = sampleStore.getNumChannels();
-    const juce::int64 start = regionStart.load(), end = regionEnd.load();
-    const juce::int64 length = end - start;
+    const juce::AudioBuffer<float>& audio = *current->audio;
+    const int channels = audio.getNumChannels();
+    const auto [start, end] = region();
     const bool loop = loopEnabled.load();
     const juce::int64 first = (reversed && feed.lastReversed) ? feed.readPosition - (frames - 1) : feed.readPosition;
 
@@ -282,10 +309,7 @@ int WaveToVarnel::fillChunk (EngineFeed& feed, int frames)
         juce::int64 x = first + count;
         if (loop)
         {
-            while (x >= end)
-                x -= length;
-            while (x < start)
-                x += length;
+            x = wrapIntoRegion (x, start, end);
         }
         else if ((! reversed && x >= end) || (reversed && x <= start))
         {
@@ -294,38 +318,39 @@ int WaveToVarnel::fillChunk (EngineFeed& feed, int frames)
         }
 
         // A backwards chunk can reach past the sample's end: those frames are silence.
-        float* frame = interleaveBuffer.get() + (size_t) count * (size_t) channels;
-        const bool inside = x >= 0 && x < numStoredFrames();
+        float* frame = current->chunk.get() + (size_t) count * (size_t) channels;
+        const bool inside = x >= 0 && x < audio.getNumSamples();
         for (int ch = 0; ch < channels; ++ch)
-            frame[ch] = inside ? sampleStore.getSample (ch, (int) x) : 0.0f;
+            frame[ch] = inside ? audio.getSample (ch, (int) x) : 0.0f;
     }
     return count;
 }
 
-void WaveToVarnel::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
+void Feeder::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
 {
-    const int channels = sampleStore.getNumChannels();
+    const int channels = current->numChannels();
     const int outputChannels = output.getNumChannels();
     const int shared = std::min (outputChannels, channels);
-    const int framesPerRead = interleaveCapacity / channels;
+    const int framesPerRead = current->chunkCapacity / channels;
+    float* const chunk = current->chunk.get();
 
     for (int done = 0; done < frames;)
     {
         const int count = std::min (framesPerRead, frames - done);
-        engine.readOutput (interleaveBuffer.get(), count);
+        engine.readOutput (chunk, count);
         for (int ch = 0; ch < outputChannels; ++ch)
         {
             // A mono sample plays on every device channel; surplus sample channels are dropped.
             const int source = std::min (ch, shared - 1);
             float* out = output.getWritePointer (ch, done);
             for (int i = 0; i < count; ++i)
-                out[i] = interleaveBuffer[(size_t) i * (size_t) channels + (size_t) source];
+                out[i] = chunk[(size_t) i * (size_t) channels + (size_t) source];
         }
         done += count;
     }
 }
 
-int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
+int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
 {
     Varnel& engine = *feed.engine;
     // When the other engine has just ended playback, the position it left stands.
@@ -345,13 +370,13 @@ int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& ou
 
         const int direction = reversed == feed.lastReversed ? (reversed ? varnelReversed : varnelForward)
                                                             : (reversed ? varnelForwardToReversed : varnelReversedToForward);
-        engine.writeInput (interleaveBuffer.get(), count, direction);
+        engine.writeInput (current->chunk.get(), count, direction);
         feed.lastReversed = reversed;
 
         if (state.load() != playing)
             break;
 
-        const juce::int64 start = regionStart.load(), end = regionEnd.load();
+        const auto [start, end] = region();
         const bool loop = loopEnabled.load();
         juce::int64& position = feed.readPosition;
         if (reversed)
@@ -359,8 +384,7 @@ int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& ou
             if (! frozen)
                 position -= wanted;
             if (loop)
-                while (position < start)
-                    position += end - start;
+                position = wrapIntoRegion (position, start, end);
             else if (position < start)
                 position = start;
         }
@@ -369,8 +393,7 @@ int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& ou
             if (! frozen)
                 position += wanted;
             if (loop)
-                while (position >= end)
-                    position -= end - start;
+                position = wrapIntoRegion (position, start, end);
         }
 
         engine.setFreeze (frozen);
@@ -406,14 +429,14 @@ int WaveToVarnel::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& ou
         freezeEnabled = false;
         pauseEnabled = false;
         state.store (stopped, std::memory_order_release);
-        sendChangeMessage();
+        noteChange();
         playPosition = regionStart.load();
         feedA.readPosition = feedB.readPosition = regionStart.load();
     }
     return frames;
 }
 
-void WaveToVarnel::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
+void Feeder::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
 {
     const float g = mixingFactorIsZero (pitchA.load(), pitchB.load()) ? 0.0f : mixAmount.load();
     const int channels = std::min (a.getNumChannels(), b.getNumChannels());
@@ -426,7 +449,7 @@ void WaveToVarnel::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer
     }
 }
 
-void WaveToVarnel::reserveBlocks (int channels, int frames)
+void Feeder::reserveBlocks (int channels, int frames)
 {
     const int largest = std::max (frames, (int) offlineBlockFrames);
     for (auto* buffer : { &renderBuffer, &renderBufferB })
@@ -434,10 +457,11 @@ void WaveToVarnel::reserveBlocks (int channels, int frames)
             buffer->setSize (std::max (channels, buffer->getNumChannels()), largest);
 }
 
-bool WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
+bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
 {
+    takeOffer();
     applyPendingRequest();
-    if (state.load (std::memory_order_acquire) == stopped || pauseEnabled.load())
+    if (current == nullptr || state.load (std::memory_order_acquire) == stopped || pauseEnabled.load())
     {
         info.clearActiveBufferRegion();
         return false;
@@ -461,14 +485,17 @@ bool WaveToVarnel::renderBlock (const juce::AudioSourceChannelInfo& info)
     return true;
 }
 
-int WaveToVarnel::renderOfflineBlock()
+int Feeder::renderOfflineBlock()
 {
+    takeOffer();
     applyPendingRequest();
+    if (current == nullptr)
+        return 0;
     // The save renders the region once, whatever the loop setting.
     const bool loop = loopEnabled.exchange (false);
     applyParameters();
 
-    const int channels = sampleStore.getNumChannels();
+    const int channels = current->numChannels();
     for (auto* buffer : { &renderBuffer, &renderBufferB })
         if (buffer->getNumChannels() != channels || buffer->getNumSamples() != offlineBlockFrames)
             buffer->setSize (channels, offlineBlockFrames, false, false, true);

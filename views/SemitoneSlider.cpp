@@ -1,24 +1,22 @@
-#include "SnapSlider.h"
+#include "SemitoneSlider.h"
 
-namespace juce
-{
-double SnapSlider::getValueFromText (const String& text)
+double SemitoneSlider::getValueFromText (const juce::String& text)
 {
     valueWasTyped = true;
     return parseTypedNumber (text);
 }
 
-String SnapSlider::getTextFromValue (double value)
+juce::String SemitoneSlider::getTextFromValue (double value)
 {
-    return String (value, 3);
+    return juce::String (value, 3);
 }
 
-double SnapSlider::snapValue (double attemptedValue, DragMode)
+double SemitoneSlider::snapValue (double attemptedValue, DragMode)
 {
-    return takeSnap() ? roundToInt (attemptedValue * 2.0) * 0.5 : attemptedValue;
+    return takeSnap() ? juce::roundToInt (attemptedValue * 2.0) * 0.5 : attemptedValue;
 }
 
-double SnapSlider::parseTypedNumber (const String& text) const
+double SemitoneSlider::parseTypedNumber (const juce::String& text) const
 {
     auto number = text.trimStart();
 
@@ -31,11 +29,10 @@ double SnapSlider::parseTypedNumber (const String& text) const
     return number.initialSectionContainingOnly ("0123456789.,-").getDoubleValue();
 }
 
-bool SnapSlider::takeSnap()
+bool SemitoneSlider::takeSnap()
 {
     // The key state now, not the state of some earlier event: SHIFT can be pressed mid-drag.
-    const bool snap = ! valueWasTyped && ! ModifierKeys::currentModifiers.isShiftDown();
+    const bool snap = ! valueWasTyped && ! juce::ModifierKeys::currentModifiers.isShiftDown();
     valueWasTyped = false;
     return snap;
 }
-} // namespace juce

@@ -2,17 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
 // The pitch and formant controls, in semitones: dragging and the wheel land on half steps unless
 // SHIFT is held; a typed value is taken as typed.
-class SnapSlider : public Slider
+class SemitoneSlider : public juce::Slider
 {
 public:
-    SnapSlider() = default;
+    SemitoneSlider() = default;
 
-    double getValueFromText (const String& text) override;
-    String getTextFromValue (double value) override;
+    double getValueFromText (const juce::String& text) override;
+    juce::String getTextFromValue (double value) override;
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
     // The row of tick labels VarnelLookAndFeel draws under the track: 1 semitones, 0 speeds.
@@ -21,7 +19,7 @@ public:
 protected:
     // The number at the start of typed text, after leading blanks, the suffix and any '+' signs
     // are dropped; reading stops at the first character that cannot belong to a number.
-    double parseTypedNumber (const String& text) const;
+    double parseTypedNumber (const juce::String& text) const;
 
     // Whether the value being snapped should snap. The framework snaps right after every text
     // commit, so this also ends the exemption of a typed value.
@@ -31,6 +29,5 @@ protected:
     bool valueWasTyped = false;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SemitoneSlider)
 };
-} // namespace juce

@@ -1,19 +1,24 @@
-#include "VarnelDemoApplication.h"
+#include "VarnelApplication.h"
 #include "MainContentComponent.h"
 
 #include <VarnelResources.h>
 
-void VarnelDemoApplication::initialise (const juce::String&)
+void VarnelApplication::initialise (const juce::String&)
 {
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
-void VarnelDemoApplication::shutdown()
+const juce::String VarnelApplication::getApplicationVersion()
+{
+    return VARNEL_VERSION;
+}
+
+void VarnelApplication::shutdown()
 {
     mainWindow = nullptr;
 }
 
-VarnelDemoApplication::MainWindow::MainWindow (const juce::String& name)
+VarnelApplication::MainWindow::MainWindow (const juce::String& name)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel()
                           .findColour (juce::ResizableWindow::backgroundColourId),
@@ -29,7 +34,7 @@ VarnelDemoApplication::MainWindow::MainWindow (const juce::String& name)
         peer->setIcon (juce::ImageCache::getFromMemory (VarnelResources::VarnelIcon_png, VarnelResources::VarnelIcon_pngSize));
 }
 
-void VarnelDemoApplication::MainWindow::closeButtonPressed()
+void VarnelApplication::MainWindow::closeButtonPressed()
 {
     setLookAndFeel (nullptr);
     juce::JUCEApplication::getInstance()->systemRequestedQuit();

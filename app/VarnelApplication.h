@@ -4,13 +4,13 @@
 #include <memory>
 
 // The application object: starts the message loop, owns the one main window. [message thread]
-class VarnelDemoApplication final : public juce::JUCEApplication
+class VarnelApplication final : public juce::JUCEApplication
 {
 public:
-    VarnelDemoApplication() = default;
+    VarnelApplication() = default;
 
     const juce::String getApplicationName() override { return "Varnel"; }
-    const juce::String getApplicationVersion() override { return "1.13"; }
+    const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;

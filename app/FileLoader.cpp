@@ -1,0 +1,76 @@
+#include "FileLoader.h"
+#include "SampleDecoding.h"
+#include "Varnel.h"
+#include "Waveform.h"
+
+#include <cmath>
+
+FileLoader::FileLoader (juce::AudioFormatManager& f)
+    : juce::Thread ("Varnel file loader"), formats (f)
+{
+}
+
+FileLoader::~FileLoader()
+{
+    cancel();
+}
+
+void FileLoader::start (const juce::File& file, double deviceRate, int peakColumns)
+{
+    cancel();
+    request = { file, deviceRate, peakColumns };
+    fraction = 0.0;
+    loading = true;
+    startThread();
+}
+
+void FileLoader::cancel()
+{
+    // The decoding polls for this every few milliseconds.
+    stopThread (-1);
+    const juce::ScopedLock sl (finishedLock);
+    finished = nullptr;
+    loading = false;
+}
+
+std::unique_ptr<FileLoader::Loaded> FileLoader::takeFinished()
+{
+    const juce::ScopedLock sl (finishedLock);
+    if (finished != nullptr)
+        loading = false;
+    return std::move (finished);
+}
+
+void FileLoader::run()
+{
+    auto loaded = std::make_unique<Loaded>();
+    loaded->file = request.file;
+
+    const double deviceRate = request.deviceRate;
+    sample_decoding::Controls controls;
+    controls.shouldCancel = [this] { return threadShouldExit(); };
+    controls.setProgress = [this] (double done) { fraction = done; };
+    auto decoded = sample_decoding::decodeFile (request.file, formats, [deviceRate] (double fileRate) {
+        return deviceRate > 0.0 ? deviceRate
+                                : juce::jlimit ((double) varnelLowestSampleRate, (double) varnelHighestSampleRate, std::round (fileRate));
+    }, controls);
+    if (threadShouldExit())
+        return;
+
+    if (! decoded.decoded())
+    {
+        loaded->problem = decoded.problem;
+    }
+    else
+    {
+        auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.sample));
+        loaded->peaks = Waveform::reduce (*audio, request.peakColumns);
+        loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate);
+        if (loaded->sample == nullptr)
+            loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
+    }
+
+    const juce::ScopedLock sl (finishedLock);
+    if (! threadShouldExit())
+        finished = std::move (loaded);
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "ChannelPeaks.h"
+#include "PreparedSample.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+// Opens audio files on a thread of its own: decoding, resampling to the device rate, the
+// waveform's peaks and the engines are all made there, so that neither the message thread nor
+// the audio thread waits for a file, however long or slow to read. One load at a time; starting
+// another cancels the one in progress.
+//
+// Threads: everything is called on the message thread; the finished load is handed over under a
+// lock that only the message thread and the loading thread take.
+class FileLoader final : private juce::Thread
+{
+public:
+    struct Loaded
+    {
+        juce::File file;
+        std::unique_ptr<PreparedSample> sample; // null when the file could not be loaded
+        juce::OwnedArray<ChannelPeaks> peaks;   // for the width asked for
+        juce::String problem;                   // one line, when sample is null
+    };
+
+    explicit FileLoader (juce::AudioFormatManager& formats);
+    ~FileLoader() override;
+
+    // Loads the file at `deviceRate`, or at its own rate (as far as the engines take it) when
+    // deviceRate is 0, with waveform peaks for `peakColumns` columns.
+    void start (const juce::File& file, double deviceRate, int peakColumns);
+
+    // Ends the load in progress, if any, and drops what it made.
+    void cancel();
+
+    // From start until the finished load is taken or cancelled.
+    bool isLoading() const noexcept { return loading; }
+    double progress() const noexcept { return fraction.load (std::memory_order_relaxed); }
+    juce::File fileBeingLoaded() const { return request.file; }
+
+    // The finished load, once; null while still loading.
+    std::unique_ptr<Loaded> takeFinished();
+
+private:
+    struct Request
+    {
+        juce::File file;
+        double deviceRate = 0.0;
+        int peakColumns = 0;
+    };
+
+    void run() override;
+
+    juce::AudioFormatManager& formats;
+    Request request; // written only while the thread is stopped
+    bool loading = false;
+    std::atomic<double> fraction { 0.0 };
+
+    juce::CriticalSection finishedLock;
+    std::unique_ptr<Loaded> finished; // guarded by finishedLock
+
+    JUCE_DECLARE_NON_COPYABLE (FileLoader)
+};

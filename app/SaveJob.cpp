@@ -1,0 +1,29 @@
+#include "SaveJob.h"
+#include "OfflineRender.h"
+
+SaveJob::SaveJob()
+    : juce::ThreadWithProgressWindow ("Saving audio...", true, false, 10000, juce::String(), nullptr)
+{
+}
+
+bool SaveJob::render (const Feeder& source, juce::AudioFormatWriter* output)
+{
+    copy = std::make_unique<Feeder>();
+    if (! copy->installSample (source.sharedSample(), source.sampleRate()))
+        return false;
+    copy->copyControlsFrom (source);
+    writer = output;
+    completed = false;
+
+    runThread();
+
+    copy = nullptr;
+    return completed;
+}
+
+void SaveJob::run()
+{
+    completed = offline_render::renderRegion (*copy, writer,
+                                              { [this] { return threadShouldExit(); },
+                                                [this] (double progress) { setProgress (progress); } });
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include "Feeder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The save job: renders a feeder's play region once, with its settings, into a WAV writer on a
+// thread of its own, behind a modal progress window. It renders a copy of the feeder (the same
+// sample, engines of its own), so the audio callback goes on untouched while it runs.
+class SaveJob final : public juce::ThreadWithProgressWindow
+{
+public:
+    SaveJob();
+
+    // [message thread] Renders what `source` would play into the writer (null: render without
+    // writing) and returns once the job's thread has ended; true when the region was rendered to
+    // its end.
+    bool render (const Feeder& source, juce::AudioFormatWriter* writer);
+
+private:
+    void run() override;
+
+    // ---- set before the job's thread starts, used only by it while it runs
+    std::unique_ptr<Feeder> copy;
+    juce::AudioFormatWriter* writer = nullptr;
+    bool completed = false;
+};

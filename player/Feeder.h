@@ -1,0 +1,186 @@
+#pragma once
+#include "PreparedSample.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+// The player's core: plays a prepared sample through its two engines, configuration A and B,
+// cross-faded by the mix amount. Raises a flag on every transport change, which the message
+// thread takes with takeChange().
+//
+// Threads: the message thread offers samples, edits the region and posts transport requests;
+// the rendering thread (the audio thread through renderBlock, or an offline render through
+// renderOfflineBlock) is the only one that acts on them, at the start of its next block, so the
+// engines and read positions are never touched by two threads at once. Nothing the rendering
+// thread calls allocates, frees or locks: an offered sample is taken over by exchanging a
+// pointer, and the one it replaces is freed later by the message thread. Fields written by one
+// thread and read by another are atomics.
+class Feeder final
+{
+public:
+    enum TransportState
+    {
+        playing = 0,
+        stopped = 1,
+        stopping = 2 // the engines' remaining output is still being played
+    };
+    enum TransportRequest
+    {
+        startRequest = 0,
+        stopNowRequest = 1,
+        stopRequest = 2
+    };
+    static constexpr int offlineBlockFrames = PreparedSample::offlineBlockFrames;
+
+    Feeder();
+    ~Feeder();
+
+    // [message thread] Hands over a prepared sample; the rendering thread takes it over at the
+    // start of its next block, stopped, with the whole sample as the region. Requests and seeks
+    // posted for the previous sample are dropped; an earlier offer not yet taken is replaced.
+    void offer (std::unique_ptr<PreparedSample> sample);
+
+    // [the rendering thread, or the message thread while nothing renders] Takes over the offered
+    // sample, if any; renderBlock and renderOfflineBlock call it first. A sample is only taken
+    // once the message thread has freed the one replaced before (see releaseRetired).
+    bool takeOffer() noexcept;
+
+    // [message thread] Whether an offer waits to be taken.
+    bool hasOffer() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
+
+    // [message thread] Frees the sample and engines the rendering thread has put aside.
+    void releaseRetired();
+
+    // [message thread, while nothing renders] Offers the sample and takes it over at once; false,
+    // with everything as it was, when the engines cannot serve it (rate outside
+    // 32000..196000 Hz, no or more than 8 channels).
+    bool installSample (PreparedSample::Audio sample, double sampleRate);
+    bool installSample (juce::AudioBuffer<float>&& sample, double sampleRate);
+
+    // [message thread, while nothing renders] Decodes the reader's file at the given rate and
+    // installs it; false when either refuses.
+    bool loadSample (juce::AudioFormatReader& reader, double sampleRate);
+
+    // [message thread] The sample last offered (empty before the first), and its rate.
+    const juce::AudioBuffer<float>& sample() const noexcept { return *offeredAudio; }
+    PreparedSample::Audio sharedSample() const noexcept { return offeredAudio; }
+    double sampleRate() const noexcept { return offeredRate; }
+
+    // [message thread] Gives this feeder another's pitches, formants, speed, mix, loop and region
+    // (this one must hold the same sample), so that it renders what the other would play.
+    void copyControlsFrom (const Feeder& other);
+
+    // [any thread] Posts 0 start, 1 stop now or 2 stop after the remaining output; the latest
+    // request wins. The rendering thread acts on it at its next block. The change flag is
+    // raised by the post and again by the action; a start with nothing to play is refused at
+    // once.
+    void setTransportState (int request);
+
+    // [message thread] Whether the transport changed since the last call.
+    bool takeChange() noexcept { return changed.exchange (false, std::memory_order_acq_rel); }
+
+    // [rendering thread] Acts on the posted request, if any. Blocks call it first; an offline
+    // render calls it after posting its start.
+    void applyPendingRequest();
+
+    // True while playing or stopping, counting a request that is posted but not yet acted on.
+    bool isActive() const noexcept;
+    bool isPaused() const noexcept { return pauseEnabled.load (std::memory_order_relaxed); }
+
+    // [message thread] Region edits while stopped; while active, a seek that the rendering
+    // thread makes at its next block. An edit never leaves a region shorter than
+    // shortestRegionFrames(): a start that would come closer to the end than that runs the region
+    // to the sample's end (and moves back from it when too close), an end keeps at least that far
+    // after the start.
+    void setStartOrPosition (juce::int64 frame);
+    void setRegionEnd (juce::int64 frame);
+
+    // The shortest play region: 480 frames, 10 ms at 48 kHz (15 ms at 32 kHz, 2.4 ms at
+    // 196 kHz). Looping a few frames would feed the engines a constant and play a silent offset.
+    static constexpr juce::int64 minimumRegionFrames = 480;
+
+    // [message thread] The shortest region for the sample: minimumRegionFrames, or the whole
+    // sample when that is shorter.
+    juce::int64 shortestRegionFrames() const noexcept { return std::min (minimumRegionFrames, (juce::int64) sample().getNumSamples()); }
+
+    // [before the device runs, or under the audio callback lock] Sizes the block buffers for
+    // device blocks of up to `frames` frames and offline blocks, so that rendering allocates
+    // nothing.
+    void reserveBlocks (int channels, int frames);
+
+    // [audio thread] One device block. Takes an offered sample and acts on the posted request
+    // first; with no sample, stopped or paused, the block is silence. Returns whether it played.
+    bool renderBlock (const juce::AudioSourceChannelInfo& info);
+
+    // [rendering thread of an offline render] Up to offlineBlockFrames frames of the mix into
+    // renderBuffer, the region once; returns how many frames are valid.
+    int renderOfflineBlock();
+
+    // ---- written by the message thread, read by the audio thread on every block
+    std::atomic<float> pitchA { 0.0f }, pitchB { 0.0f };      // semitones
+    std::atomic<float> formantA { 0.0f }, formantB { 0.0f };  // semitones
+    std::atomic<float> speedValue { 0.0f };                    // raw speed control value, -24..24
+    std::atomic<float> mixAmount { 0.0f };                     // 0 = A only, 1 = B only
+    std::atomic<bool> loopEnabled { false };
+    std::atomic<bool> freezeEnabled { false };
+    std::atomic<bool> pauseEnabled { false };
+    std::atomic<int> state { stopped }; // written by the rendering thread
+
+    // ---- written by the message thread, read anywhere
+    std::atomic<juce::int64> regionStart { 0 }, regionEnd { 0 };
+    // ---- written by the rendering thread, read anywhere
+    std::atomic<juce::int64> playPosition { 0 };
+
+    // ---- rendering thread
+    juce::AudioBuffer<float> renderBuffer;  // real time: B's block; offline: A's block, then the mix
+
+private:
+    friend struct FeederInspector; // tests reach the engines and read positions
+
+    struct EngineFeed
+    {
+        Varnel* engine = nullptr;
+        juce::int64 readPosition = 0;
+        bool lastReversed = false; // direction of the last chunk this engine was given
+        bool hasSounded = false;   // has emitted output since its last reset
+    };
+
+    static constexpr int noRequest = -1;
+    static constexpr juce::int64 noSeek = -1;
+
+    void applyRequest (int request);
+    bool canStart (juce::int64 sampleFrames) const noexcept;
+    void start();
+    void applyParameters();
+    int pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames);
+    int fillChunk (EngineFeed& feed, int frames);
+    void readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames);
+    void endOfRegion();
+    void mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const;
+    // [rendering thread] The region as it stands, at least one frame long.
+    std::pair<juce::int64, juce::int64> region() const noexcept;
+    void noteChange() noexcept { changed.store (true, std::memory_order_release); }
+
+    // ---- message thread
+    PreparedSample::Audio offeredAudio;
+    double offeredRate = 0.0;
+
+    // ---- handed between the message thread and the rendering thread
+    std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken
+    std::atomic<PreparedSample*> retired { nullptr };  // put aside by the rendering thread
+    std::atomic<int> pendingRequest { noRequest };
+    std::atomic<juce::int64> pendingSeek { noSeek };
+    std::atomic<bool> changed { false };
+
+    // ---- rendering thread
+    std::unique_ptr<PreparedSample> current;
+    juce::AudioBuffer<float> renderBufferB; // offline: B's block
+    bool reversed = false;
+    EngineFeed feedA, feedB;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Feeder)
+};

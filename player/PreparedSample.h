@@ -1,0 +1,40 @@
+#pragma once
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+class Varnel;
+
+// A sample ready to play: the audio at the device rate, shared read-only with whoever shows or
+// saves it, and the two engines (configuration A and B) made for it, with the chunk buffer they
+// are fed through. Made on any thread, typically a loader's, so that a feeder can take it over
+// at the start of a block without allocating.
+class PreparedSample final
+{
+public:
+    using Audio = std::shared_ptr<const juce::AudioBuffer<float>>;
+
+    // The longest block an offline render takes out of the engines at once.
+    static constexpr int offlineBlockFrames = 2048;
+
+    // Null when the engines cannot serve the audio (rate outside 32000..196000 Hz, no or more
+    // than 8 channels) or cannot be made.
+    static std::unique_ptr<PreparedSample> prepare (Audio audio, double rate);
+
+    ~PreparedSample();
+
+    const Audio audio;
+    const double rate;
+    Varnel* const engineA;
+    Varnel* const engineB;
+    juce::HeapBlock<float> chunk; // interleaved frames going into, or coming out of, an engine
+    const int chunkCapacity;      // floats
+
+    juce::int64 numFrames() const noexcept { return audio->getNumSamples(); }
+    int numChannels() const noexcept { return audio->getNumChannels(); }
+
+private:
+    PreparedSample (Audio, double rate, Varnel* a, Varnel* b, int capacity);
+
+    JUCE_DECLARE_NON_COPYABLE (PreparedSample)
+};

@@ -1,9 +1,0 @@
-#include "RotSlider.h"
-
-namespace juce
-{
-String RotSlider::getTextFromValue (double value)
-{
-    return String (value, 3);
-}
-} // namespace juce

@@ -70,6 +70,9 @@ void MainContentComponent::showLoadProgress()
     // Only a load the user would notice shows its progress.
     const bool show = loader.isLoading() && juce::Time::getMillisecondCounter() - loadStartedAt >= 500;
     loadProgress = loader.progress();
+    if (show)
+        loadProgressBar.setTextToDisplay ("Loading " + loader.fileBeingLoaded().getFileName().quoted() + "  "
+                                          + juce::String (juce::roundToInt (loadProgress * 100.0)) + "%");
     loadProgressBar.setVisible (show);
     cancelLoadButton.setVisible (show);
 }
@@ -96,6 +99,7 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     }
     feeder.releaseRetired();
 
+    loadedFile = loaded.file;
     currentFileName = loaded.file.getFileName();
     for (auto* button : { &playButton, &pauseButton, &streamButton, &saveButton })
         button->setEnabled (true);
@@ -110,4 +114,12 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         showProblem ("No audio device is open",
                      "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
                      "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
+}
+
+void MainContentComponent::cancelLoad()
+{
+    loader.cancel();
+    // A rate change then reloads the sample that stayed.
+    currentFile = loadedFile;
+    showLoadProgress();
 }

@@ -288,7 +288,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &saveButton)
         saveClicked();
     else if (button == &cancelLoadButton)
-        loader.cancel();
+        cancelLoad();
 }
 
 void MainContentComponent::timerCallback()

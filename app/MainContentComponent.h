@@ -125,6 +125,7 @@ private:
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
     void openFile (const juce::File& file);
     void loadFinished (FileLoader::Loaded& loaded);
+    void cancelLoad();
     void showLoadProgress();
     juce::File dialogFolder (const juce::String& key) const;
 
@@ -178,8 +179,8 @@ private:
     // ---- message thread; the audio thread only moves its needle
     Waveform waveform;
 
-    // ---- message thread
-    juce::File currentFile;
+    // ---- message thread: the file last asked for, and the file of the sample loaded
+    juce::File currentFile, loadedFile;
     VarnelLookAndFeel lookAndFeel;
     juce::WavAudioFormat wavFormat;
 

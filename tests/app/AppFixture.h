@@ -26,7 +26,7 @@ struct MainContentInspector
           currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
           auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
-          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton)
+          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager)
     {
     }
 
@@ -55,6 +55,7 @@ struct MainContentInspector
     juce::String& lastLoadProblem;
     juce::ProgressBar& loadProgressBar;
     juce::TextButton& cancelLoadButton;
+    juce::AudioFormatManager& formatManager;
 };
 
 namespace app_test

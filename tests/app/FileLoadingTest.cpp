@@ -4,6 +4,44 @@ using namespace app_test;
 
 namespace
 {
+// WAV files named *.slow, read as from a slow network folder: every read waits 20 ms.
+class SlowWavFormat final : public juce::AudioFormat
+{
+public:
+    SlowWavFormat() : juce::AudioFormat ("Slow WAV file", ".slow") {}
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        return juce::WavAudioFormat().createReaderFor (new SlowStream (stream), deleteStreamIfOpeningFails);
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    struct SlowStream final : juce::InputStream
+    {
+        explicit SlowStream (juce::InputStream* s) : source (s) {}
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+        int read (void* destination, int bytes) override
+        {
+            juce::Thread::sleep (20);
+            return source->read (destination, bytes);
+        }
+        std::unique_ptr<juce::InputStream> source;
+    };
+};
+
 class AppLoading : public AppTest
 {
 protected:
@@ -182,4 +220,38 @@ TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_GT (reader->lengthInSamples, 40000);
+}
+
+// A load from a slow disk runs while the message thread and the audio go on; after half a second
+// it shows its progress, and its cancel button keeps the sample already loaded.
+TEST_F (AppLoading, ALongLoadShowsItsProgressAndCancellingKeepsThePreviousSample)
+{
+    ui->formatManager.registerFormat (new SlowWavFormat(), false);
+    const auto slow = folder.getChildFile ("network.slow");
+    wavFile ("network.wav", 1, 10 * 48000).moveFileTo (slow);
+    load (wavFile ("first.wav", 2, 9600));
+    startPlaying();
+
+    component->filesDropped ({ slow.getFullPathName() }, 0, 0);
+    EXPECT_FALSE (ui->feeder.isActive()) << "playback stops at the start of a load";
+    EXPECT_TRUE (ui->loader.isLoading());
+    EXPECT_FALSE (ui->loadProgressBar.isVisible()) << "a short load would show nothing";
+    EXPECT_EQ (renderBlock().getMagnitude (0, 512), 0.0f) << "the audio callback runs on, silent";
+
+    ASSERT_TRUE (pumpUntil ([&] { return ui->loadProgressBar.isVisible(); }));
+    EXPECT_TRUE (ui->cancelLoadButton.isVisible());
+    EXPECT_TRUE (ui->loader.isLoading());
+    EXPECT_TRUE (pumpUntil ([&] { return ui->loader.progress() > 0.0; }));
+
+
+    click (ui->cancelLoadButton);
+    EXPECT_FALSE (ui->loader.isLoading());
+    EXPECT_EQ (ui->currentFile.getFileName(), "first.wav") << "a rate change reloads the sample that is loaded";
+    finishLoading();
+    EXPECT_FALSE (ui->loadProgressBar.isVisible());
+    EXPECT_FALSE (ui->cancelLoadButton.isVisible());
+    EXPECT_EQ (shownMessage(), nullptr) << shownMessageText();
+    expectLoaded ("first.wav", 2, 9600);
+    startPlaying();
+    EXPECT_GT (renderBlock().getMagnitude (0, 512), 0.1f) << "the previous sample plays again";
 }

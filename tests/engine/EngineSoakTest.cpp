@@ -1,7 +1,7 @@
 // Random parameter changes every block, fed as the player feeds: the output stays finite and
 // bounded and the audio calls never allocate. VARNEL_SOAK_SECONDS sets the length of audio per
 // rate (default 20 s; the full soak is 600).
-#include "AllocationGuard.h"
+#include "RealTimeGuard.h"
 #include "EngineMemory.h"
 #include "SignalTools.h"
 #include "VarnelInspector.h"
@@ -50,7 +50,7 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
 
     std::vector<float> block ((size_t) blockFrames * channels);
     const long long engineAllocations = varnel::engineAllocationCount();
-    const std::size_t heapAllocations = allocation_guard::forbiddenAllocations();
+    const std::size_t heapAllocations = realtime_guard::forbiddenAllocations();
     const long long totalFrames = (long long) (soakSeconds() * rate);
     long long played = 0;
     int readPosition = 0;
@@ -59,7 +59,7 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
 
     while (played < totalFrames)
     {
-        allocation_guard::Scope noAllocation;
+        realtime_guard::Scope noAllocation;
         varnel->setPitchSemitones (semitones (random));
         varnel->setFormantSemitones (unit (random) < 0.3f ? 0.0f : semitones (random));
         varnel->setSpeedPercent (percent (random));
@@ -94,7 +94,7 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
     }
 
     {
-        allocation_guard::Scope noAllocation;
+        realtime_guard::Scope noAllocation;
         varnel->setFreeze (false);
         varnel->flush();
     }
@@ -104,19 +104,19 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
     // to the tone's level (peaks near 10 over ten minutes); a real fault shows as orders of magnitude.
     EXPECT_LT (peak, 16.0f);
     EXPECT_EQ (varnel::engineAllocationCount(), engineAllocations);
-    EXPECT_EQ (allocation_guard::forbiddenAllocations(), heapAllocations);
+    EXPECT_EQ (realtime_guard::forbiddenAllocations(), heapAllocations);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, EngineSoak, ::testing::Values (44100, 96000));
 
 TEST (AllocationGuard, CountsAllocationsInsideAScope)
 {
-    const std::size_t before = allocation_guard::forbiddenAllocations();
+    const std::size_t before = realtime_guard::forbiddenAllocations();
     {
-        allocation_guard::Scope scope;
+        realtime_guard::Scope scope;
         auto* leak = new std::vector<int> (3);
         delete leak;
     }
-    EXPECT_GE (allocation_guard::forbiddenAllocations(), before + 2);
+    EXPECT_GE (realtime_guard::forbiddenAllocations(), before + 2);
 }
 } // namespace

@@ -1,6 +1,6 @@
 // Measures what the engine does to sound: latency and identity, time-scale, pitch, formants,
 // freeze, the two bands, parameter timing, direction, channels.
-#include "AllocationGuard.h"
+#include "RealTimeGuard.h"
 #include "SignalTools.h"
 #include "VarnelInspector.h"
 

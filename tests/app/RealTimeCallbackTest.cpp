@@ -1,0 +1,119 @@
+#include "AppFixture.h"
+#include "RealTimeGuard.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace app_test;
+
+namespace
+{
+constexpr int blockFrames = 512;
+
+// The application's audio callback on a thread of its own, paced a little faster than real time,
+// each block inside a real-time guard. The device manager holds its callback lock around every
+// callback, and so does this thread; the guard covers only what the application does.
+class GuardedAudioThread
+{
+public:
+    explicit GuardedAudioThread (MainContentComponent& c) : component (c), thread ([this] { run(); }) {}
+
+    ~GuardedAudioThread()
+    {
+        finished = true;
+        thread.join();
+    }
+
+    int blocks() const { return rendered.load(); }
+    bool allFinite() const { return ! nonFinite.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, blockFrames);
+        while (! finished.load())
+        {
+            {
+                const juce::ScopedLock sl (component.deviceManager.getAudioCallbackLock());
+                const realtime_guard::Scope guard;
+                component.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (block.getMagnitude (ch, 0, blockFrames)))
+                    nonFinite = true;
+            ++rendered;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    MainContentComponent& component;
+    std::atomic<bool> finished { false }, nonFinite { false };
+    std::atomic<int> rendered { 0 };
+    std::thread thread;
+};
+
+struct Counts
+{
+    std::size_t allocations = realtime_guard::forbiddenAllocations();
+    std::size_t frees = realtime_guard::forbiddenFrees();
+    std::size_t locks = realtime_guard::forbiddenLocks();
+};
+} // namespace
+
+// The audio thread never waits: while the message thread (this one) records the output, moves
+// every control, seeks, loads another file and plays it, the application's callback neither
+// allocates, frees nor takes a mutex, block after block.
+TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesOrLocks)
+{
+    load (wavFile ("tone.wav", 2, 3 * 48000));
+    const auto second = wavFile ("second.wav", 1, 20 * 48000);
+    answerDialogsWith (folder.getChildFile ("take.wav"));
+    click (ui->streamButton);
+    click (ui->playButton);
+    pumpMessages();
+    ASSERT_EQ (ui->streamButton.getButtonText(), "RECORDING");
+
+    const Counts before;
+    int audioBlocks = 0;
+    bool allFinite = false;
+    {
+        GuardedAudioThread audio (*component);
+        juce::Random random (13);
+        const auto moveControls = [&] {
+            move (ui->pitchSlider, random.nextDouble() * 48.0 - 24.0);
+            move (ui->formantSlider, random.nextDouble() * 48.0 - 24.0);
+            move (ui->speedSlider, random.nextDouble() * 48.0 - 24.0);
+            move (ui->mixSlider, random.nextDouble());
+            click (random.nextBool() ? ui->aButton : ui->bButton);
+            click (ui->freezeButton);
+            click (ui->loopButton);
+            ui->feeder.setStartOrPosition (random.nextInt (48000));
+            pumpMessages();
+        };
+        const auto forSeconds = [&] (double seconds, const std::function<bool()>& until) {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+            while (juce::Time::getMillisecondCounterHiRes() < end && ! until())
+                moveControls();
+        };
+
+        // Recording, with the controls moving.
+        forSeconds (1.5, [] { return false; });
+        // A long file loading, then taken over by the audio thread, then playing.
+        component->loadFile (second);
+        forSeconds (20.0, [&] { return ! component->isLoading(); });
+        EXPECT_EQ (ui->currentFileName, "second.wav");
+        click (ui->playButton);
+        forSeconds (1.5, [] { return false; });
+
+        allFinite = audio.allFinite();
+        audioBlocks = audio.blocks();
+    }
+    const Counts after;
+
+    EXPECT_GE (audioBlocks, 5 * 48000 / blockFrames) << "several seconds of audio";
+    EXPECT_TRUE (allFinite);
+    EXPECT_EQ (after.allocations - before.allocations, 0u);
+    EXPECT_EQ (after.frees - before.frees, 0u);
+    EXPECT_EQ (after.locks - before.locks, 0u);
+}

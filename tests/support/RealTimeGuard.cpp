@@ -1,0 +1,132 @@
+#include "RealTimeGuard.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <new>
+#include <pthread.h>
+
+namespace
+{
+thread_local int activeScopes = 0;
+std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 };
+
+void count (std::atomic<std::size_t>& counter) noexcept
+{
+    if (activeScopes > 0)
+        counter.fetch_add (1, std::memory_order_relaxed);
+}
+
+void* allocateOrNull (std::size_t bytes) noexcept
+{
+    count (allocations);
+    return std::malloc (bytes == 0 ? 1 : bytes);
+}
+
+void* allocate (std::size_t bytes)
+{
+    if (void* block = allocateOrNull (bytes))
+        return block;
+    throw std::bad_alloc();
+}
+
+void release (void* block) noexcept
+{
+    if (block != nullptr)
+        count (frees);
+    std::free (block);
+}
+
+// The C library's own function behind one this file replaces, found on first use (before any
+// guard is active: the program takes mutexes long before).
+template <typename Function>
+Function next (std::atomic<Function>& cache, const char* name) noexcept
+{
+    Function function = cache.load (std::memory_order_relaxed);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        cache.store (function, std::memory_order_relaxed);
+    }
+    return function;
+}
+
+using LockFunction = int (*) (pthread_mutex_t*);
+std::atomic<LockFunction> realLock { nullptr }, realTryLock { nullptr };
+} // namespace
+
+namespace realtime_guard
+{
+Scope::Scope() noexcept { ++activeScopes; }
+Scope::~Scope() { --activeScopes; }
+std::size_t forbiddenAllocations() noexcept { return allocations.load (std::memory_order_relaxed); }
+std::size_t forbiddenFrees() noexcept { return frees.load (std::memory_order_relaxed); }
+std::size_t forbiddenLocks() noexcept { return locks.load (std::memory_order_relaxed); }
+} // namespace realtime_guard
+
+void* operator new (std::size_t bytes) { return allocate (bytes); }
+void* operator new[] (std::size_t bytes) { return allocate (bytes); }
+void* operator new (std::size_t bytes, const std::nothrow_t&) noexcept { return allocateOrNull (bytes); }
+void* operator new[] (std::size_t bytes, const std::nothrow_t&) noexcept { return allocateOrNull (bytes); }
+void operator delete (void* block, const std::nothrow_t&) noexcept { release (block); }
+void operator delete[] (void* block, const std::nothrow_t&) noexcept { release (block); }
+void operator delete (void* block) noexcept { release (block); }
+void operator delete[] (void* block) noexcept { release (block); }
+void operator delete (void* block, std::size_t) noexcept { release (block); }
+void operator delete[] (void* block, std::size_t) noexcept { release (block); }
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    count (locks);
+    return next (realLock, "pthread_mutex_lock") (mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    count (locks);
+    return next (realTryLock, "pthread_mutex_trylock") (mutex);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc; it reports every allocation and release to these hooks.
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { count (allocations); }
+void onRelease (const volatile void*) { count (frees); }
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+#else
+// The C library's allocator, reached under its internal names so that calls made through malloc
+// (by the framework's HeapBlock, or the standard library) are counted too.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void __libc_free (void*);
+
+extern "C" void* malloc (std::size_t bytes)
+{
+    count (allocations);
+    return __libc_malloc (bytes);
+}
+
+extern "C" void* calloc (std::size_t count_, std::size_t bytes)
+{
+    count (allocations);
+    return __libc_calloc (count_, bytes);
+}
+
+extern "C" void* realloc (void* block, std::size_t bytes)
+{
+    count (allocations);
+    return __libc_realloc (block, bytes);
+}
+
+extern "C" void free (void* block)
+{
+    if (block != nullptr)
+        count (frees);
+    __libc_free (block);
+}
+#endif

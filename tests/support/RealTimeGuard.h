@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+
+// Counts what a real-time thread must never do while a guard scope is active on it: take memory
+// from the heap (operator new and malloc alike), give it back, or take a mutex (whether or not
+// another thread holds it; not taking any proves none is contended). Other threads are not
+// counted, so the work around the guarded call may do all of these.
+namespace realtime_guard
+{
+class Scope
+{
+public:
+    Scope() noexcept;
+    ~Scope();
+    Scope (const Scope&) = delete;
+    Scope& operator= (const Scope&) = delete;
+};
+
+// Totals seen inside scopes since the program started.
+std::size_t forbiddenAllocations() noexcept;
+std::size_t forbiddenFrees() noexcept;
+std::size_t forbiddenLocks() noexcept;
+} // namespace realtime_guard

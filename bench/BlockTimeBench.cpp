@@ -7,7 +7,6 @@
 #include "Feeder.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <ctime>
@@ -24,7 +23,6 @@ double threadMicroseconds()
 
 void BM_RenderBlockPercentiles (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, varnelbench::sourceFrames / varnelbench::sampleRate);
     Feeder feeder;

@@ -6,13 +6,11 @@
 #include "Feeder.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 namespace
 {
 void BM_OfflineRender (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, 10);
     Feeder feeder;

@@ -74,10 +74,10 @@ public:
     // (this one must hold the same sample), so that it renders what the other would play.
     void copyControlsFrom (const Feeder& other);
 
-    // [any thread] Posts 0 start, 1 stop now or 2 stop after the remaining output; the latest
-    // request wins. The rendering thread acts on it at its next block. The change flag is
-    // raised by the post and again by the action; a start with nothing to play is refused at
-    // once.
+    // [message thread, or an offline render's own thread] Posts 0 start, 1 stop now or 2 stop
+    // after the remaining output; the latest request wins. The rendering thread acts on it at
+    // its next block. The change flag is raised by the post and again by the action; a start
+    // with nothing to play is refused at once.
     void setTransportState (int request);
 
     // [message thread] Whether the transport changed since the last call.

@@ -88,8 +88,10 @@ extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer owns malloc; it reports every allocation and release to these hooks.
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer owns malloc; it reports every allocation and release to these hooks. (Its
+// runtime has the function; the compiler ships no header declaring it.)
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 
 namespace
 {

@@ -89,7 +89,6 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         return;
     }
 
-    loadedSampleRate = loaded.sample->rate;
     feeder.offer (std::move (loaded.sample));
     // With no device running no block would take the offer; nothing renders meanwhile.
     if (! outputIsPlaying (deviceManager))

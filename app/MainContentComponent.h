@@ -159,10 +159,6 @@ private:
     std::atomic<double> deviceSampleRate { 0.0 };
     std::atomic<bool> deviceRateChanged { false };
 
-    // ---- message thread: the rate the loaded sample plays and is saved at (the device's, or
-    // the file's own while no device is open)
-    double loadedSampleRate = 0.0;
-
     // ---- message thread
     juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;
     juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists

@@ -124,7 +124,7 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
     std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream (32768));
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
-        writer.reset (wavFormat.createWriterFor (stream.get(), loadedSampleRate,
+        writer.reset (wavFormat.createWriterFor (stream.get(), feeder.sampleRate(),
                                                  (unsigned int) feeder.sample().getNumChannels(), 16, {}, 0));
 
     if (writer == nullptr)

@@ -3,8 +3,7 @@
 // median, 99th and 99.9th percentile and the longest block time, and the 99.9th percentile as
 // a share of the block period (11.6 ms). Times are the thread's CPU time, so that a shared,
 // busy machine taking the core away does not count as work.
-#include "BenchMaterial.h"
-#include "Feeder.h"
+#include "BenchFeeder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,18 +23,12 @@ double threadMicroseconds()
 void BM_RenderBlockPercentiles (benchmark::State& state)
 {
     juce::MemoryBlock file;
-    const auto reader = varnelbench::materialReader (file, varnelbench::sourceFrames / varnelbench::sampleRate);
     Feeder feeder;
-    if (! feeder.loadSample (*reader, varnelbench::sampleRate))
+    if (! varnelbench::loadMixedFeeder (feeder, file))
     {
         state.SkipWithError ("load refused");
         return;
     }
-    feeder.pitchA = 4.0f;
-    feeder.pitchB = -7.0f;
-    feeder.formantB = 7.0f;
-    feeder.mixAmount = 0.5f;
-    feeder.loopEnabled = true;
     feeder.setTransportState (Feeder::startRequest);
 
     constexpr int blockFrames = varnelbench::blockFrames;

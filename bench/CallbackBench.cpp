@@ -3,9 +3,8 @@
 // against the same blocks without recording. Reports the longest block and the 99.9th percentile
 // in wall time, since a recording's cost would show as waiting (a lock, a disk), not as work;
 // and the frames the recorder lost. The recording goes to a WAV file in the temporary folder.
-#include "BenchMaterial.h"
+#include "BenchFeeder.h"
 #include "BlockRecorder.h"
-#include "Feeder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,18 +19,12 @@ void BM_CallbackBlockTimes (benchmark::State& state)
 {
     const bool recording = state.range (1) != 0;
     juce::MemoryBlock material;
-    const auto reader = varnelbench::materialReader (material, varnelbench::sourceFrames / varnelbench::sampleRate);
     Feeder feeder;
-    if (! feeder.loadSample (*reader, varnelbench::sampleRate))
+    if (! varnelbench::loadMixedFeeder (feeder, material))
     {
         state.SkipWithError ("load refused");
         return;
     }
-    feeder.pitchA = 4.0f;
-    feeder.pitchB = -7.0f;
-    feeder.formantB = 7.0f;
-    feeder.mixAmount = 0.5f;
-    feeder.loopEnabled = true;
 
     constexpr int blockFrames = varnelbench::blockFrames;
     feeder.reserveBlocks (varnelbench::numChannels, blockFrames);

@@ -90,7 +90,7 @@ protected:
         click (ui->streamButton);
     }
 
-    // The tone loaded and playing, its change messages delivered.
+    // The tone loaded and playing, its transport change taken over.
     void loadAndPlay()
     {
         load (wavFile ("tone.wav"));

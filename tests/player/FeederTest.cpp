@@ -77,7 +77,7 @@ TEST_F (FeederTest, RefusedLoadsLeaveSampleRegionAndEnginesAsTheyWere)
 
 TEST_F (FeederTest, RegionEditsClampToTheSample)
 {
-    // Nothing loaded: nothing changes, and a start is refused with a change message.
+    // Nothing loaded: nothing changes, and a start is refused with the change flag raised.
     feeder.setStartOrPosition (10);
     feeder.setRegionEnd (20);
     EXPECT_EQ (feeder.regionStart.load(), 0);
@@ -379,7 +379,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
 
 // The largest transfers: 8 channels at 192 kHz, right after a reset and at 400 % speed and
 // -24 semitones, with a device block longer than the transfer buffer.
-TEST_F (FeederTest, TransfersNeverExceedTheInterleaveBuffer)
+TEST_F (FeederTest, TransfersNeverExceedTheChunkBuffer)
 {
     ASSERT_TRUE (load (tones (8, 192000, 192000, 100, 0.1f), 192000, 192000));
     feeder.speedValue = 24.0f;

@@ -254,8 +254,13 @@ void MainContentComponent::showAudioSettings()
 
 void MainContentComponent::showProblem (const juce::String& title, const juce::String& text)
 {
+    showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
+}
+
+void MainContentComponent::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
     // Deleted by the modal manager when dismissed.
-    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::WarningIcon, this);
+    auto* alert = new juce::AlertWindow (title, text, icon, this);
     // A window of its own: it does not inherit the look from this component.
     alert->setLookAndFeel (&lookAndFeel);
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));

@@ -112,14 +112,17 @@ private:
     // Tells the user how much of the recording the disk could not take, if anything.
     void reportMissingAudio (const ClosedRecording& closed);
     void stopTransport();
-    void runSaveJob();
-    // Asks for the output file and opens recordWriter on it; false when cancelled or unwritable.
-    bool openChosenOutputFile();
+    // Asks for the output file; none when the dialog was cancelled.
+    juce::File chooseOutputFile();
+    void rememberSaveFolder (const juce::File& file);
+    // Opens recordWriter on the file, replacing it; false when it cannot be written.
     bool openOutputWriter (const juce::File& file);
     void reportUnwritable (const juce::File& file);
+    void reportSaved (const juce::File& file);
 
     // A modal message box in the application's look, for anything the user must know to go on.
     void showProblem (const juce::String& title, const juce::String& text);
+    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
 
     void showOpenDialog();
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled

@@ -3,7 +3,8 @@
 // "stream output" records the blocks the device plays, through a BlockRecorder so that the disk
 // never holds the device up; "save output" renders the play region faster than real time. Both
 // write 16-bit WAV files at the sample's rate through recordWriter, so at most one output file
-// is open at a time.
+// is open at a time. A recording is written where the user chose, so that it can be watched as
+// it grows; a save is written beside it and moved over it only once complete.
 
 void MainContentComponent::streamClicked()
 {
@@ -17,11 +18,17 @@ void MainContentComponent::streamClicked()
         return;
     }
 
-    if (openChosenOutputFile())
+    const auto file = chooseOutputFile();
+    if (file == juce::File())
+        return;
+    if (! openOutputWriter (file))
     {
-        startRecording();
-        setStreamIndicator (feeder.isActive() ? 2 : 1);
+        reportUnwritable (file);
+        return;
     }
+    rememberSaveFolder (file);
+    startRecording();
+    setStreamIndicator (feeder.isActive() ? 2 : 1);
 }
 
 void MainContentComponent::saveClicked()
@@ -39,8 +46,33 @@ void MainContentComponent::saveClicked()
     }
 
     stopTransport();
-    if (openChosenOutputFile())
-        runSaveJob();
+    const auto file = chooseOutputFile();
+    if (file == juce::File())
+        return;
+
+    // A cancelled or failed save leaves an existing file as it was.
+    juce::TemporaryFile pending (file);
+    if (! openOutputWriter (pending.getFile()))
+    {
+        reportUnwritable (file);
+        return;
+    }
+    rememberSaveFolder (file);
+
+    // The job renders a copy of the feeder: the audio callback never waits for it.
+    savingInProgress = true;
+    const bool completed = saveTask.render (feeder, recordWriter.get());
+    // render returns after the job's thread has ended, so its last write comes before this
+    // close; transport changes handled meanwhile leave the writer open (see transportChanged).
+    savingInProgress = false;
+    stopRecording();
+
+    if (! completed)
+        return;
+    if (! pending.overwriteTargetFileWithTemporary())
+        reportUnwritable (file);
+    else
+        reportSaved (file);
 }
 
 void MainContentComponent::startRecording()
@@ -82,37 +114,25 @@ void MainContentComponent::stopTransport()
     freezeButton.setToggleState (false, juce::dontSendNotification);
 }
 
-void MainContentComponent::runSaveJob()
-{
-    // The job renders a copy of the feeder: the audio callback never waits for it.
-    savingInProgress = true;
-    saveTask.render (feeder, recordWriter.get());
-
-    // render returns after the job's thread has ended, so its last write comes before this
-    // close; transport changes handled meanwhile leave the writer open (see transportChanged).
-    savingInProgress = false;
-    stopRecording();
-}
-
-bool MainContentComponent::openChosenOutputFile()
+juce::File MainContentComponent::chooseOutputFile()
 {
     closeAuxWindows();
 
     juce::FileChooser chooser ("Select a file to SAVE to...", dialogFolder ("save"), "*.wav", true);
     if (! chooser.browseForFileToSave (false))
-        return false;
+        return {};
 
     // The dialog adds no extension; what is written is a WAV file and is named so.
     auto file = chooser.getResult();
     if (! file.hasFileExtension ("wav"))
         file = file.getSiblingFile (file.getFileName() + ".wav");
+    return file;
+}
 
-    if (! openOutputWriter (file))
-        return false;
-
+void MainContentComponent::rememberSaveFolder (const juce::File& file)
+{
     preferences.setValue ("save", file.getParentDirectory().getFullPathName());
     savePreferences();
-    return true;
 }
 
 bool MainContentComponent::openOutputWriter (const juce::File& file)
@@ -128,10 +148,7 @@ bool MainContentComponent::openOutputWriter (const juce::File& file)
                                                  (unsigned int) feeder.sample().getNumChannels(), 16, {}, 0));
 
     if (writer == nullptr)
-    {
-        reportUnwritable (file);
         return false;
-    }
 
     const juce::ScopedLock sl (writerLock);
     recordStream = stream.release(); // the writer owns it now
@@ -143,4 +160,13 @@ void MainContentComponent::reportUnwritable (const juce::File& file)
 {
     showProblem ("Cannot write " + file.getFileName().quoted(),
                  "The file " + file.getFullPathName().quoted() + " cannot be written. Choose another folder or name.");
+}
+
+void MainContentComponent::reportSaved (const juce::File& file)
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (file.createInputStream().release(), true));
+    const double seconds = reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
+    showMessage (juce::MessageBoxIconType::InfoIcon, "Saved " + file.getFileName().quoted(),
+                 "The output is saved in " + file.getFullPathName().quoted() + ": " + juce::String (seconds, 1)
+                     + " s at " + juce::String (juce::roundToInt (feeder.sampleRate())) + " Hz.");
 }

@@ -2,7 +2,7 @@
 #include "OfflineRender.h"
 
 SaveJob::SaveJob()
-    : juce::ThreadWithProgressWindow ("Saving audio...", true, false, 10000, juce::String(), nullptr)
+    : juce::ThreadWithProgressWindow ("Saving audio...", true, true, 10000, "cancel", nullptr)
 {
 }
 

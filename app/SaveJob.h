@@ -7,8 +7,9 @@
 #include <memory>
 
 // The save job: renders a feeder's play region once, with its settings, into a WAV writer on a
-// thread of its own, behind a modal progress window. It renders a copy of the feeder (the same
-// sample, engines of its own), so the audio callback goes on untouched while it runs.
+// thread of its own, behind a modal progress window with a "cancel" button. It renders a copy of
+// the feeder (the same sample, engines of its own), so the audio callback goes on untouched
+// while it runs.
 class SaveJob final : public juce::ThreadWithProgressWindow
 {
 public:
@@ -16,7 +17,7 @@ public:
 
     // [message thread] Renders what `source` would play into the writer (null: render without
     // writing) and returns once the job's thread has ended; true when the region was rendered to
-    // its end.
+    // its end, false when cancelled.
     bool render (const Feeder& source, juce::AudioFormatWriter* writer);
 
 private:

@@ -410,7 +410,53 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         const int half = file.audio.getNumSamples() / 2;
         const bool fallsOff = file.audio.getRMSLevel (0, 0, half) > file.audio.getRMSLevel (0, half, half);
         EXPECT_EQ (fallsOff, c.speed < 0.0) << "backwards, the rising region falls";
+
+        // The end says where the file went and how long it is.
+        EXPECT_EQ (shownMessageTitle(), "Saved " + out.getFileName().quoted());
+        const auto where = out.getFullPathName().quoted() + ": " + juce::String (file.audio.getNumSamples() / deviceRate, 1)
+                         + " s at 48000 Hz.";
+        EXPECT_TRUE (shownMessageText().endsWith (where)) << shownMessageText();
+        dismissMessages();
     }
+}
+
+// While a save renders, the live transport shows nothing playing or recording; its progress
+// window's "cancel" ends it, and the file that was there before stays as it was.
+TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
+{
+    // A minute, rendered at the slowest speed: a save that takes a while.
+    load (wavFile ("long.wav", 2, 60 * 48000));
+    move (ui->speedSlider, -12.0);
+    const auto out = folder.getChildFile ("take.wav");
+    out.replaceWithText ("the take from yesterday");
+
+    // Watches the buttons while the progress window is up, then presses its cancel button.
+    struct SaveWatcher final : juce::Timer
+    {
+        explicit SaveWatcher (MainContentInspector& i) : ui (i) { startTimer (10); }
+        void timerCallback() override
+        {
+            auto* window = ui.saveTask.getAlertWindow();
+            if (window == nullptr || ! window->isCurrentlyModal (false))
+                return;
+            seen.add (ui.playButton.getButtonText() + " / " + ui.streamButton.getButtonText());
+            if (seen.size() == 5)
+                window->triggerButtonClick ("cancel");
+        }
+        MainContentInspector& ui;
+        juce::StringArray seen;
+    } watcher (*ui);
+
+    save (out);
+
+    ASSERT_GE (watcher.seen.size(), 5) << "the progress window was up";
+    for (const auto& shown : watcher.seen)
+        EXPECT_EQ (shown, "play / stream output");
+    EXPECT_EQ (out.loadFileAsString(), "the take from yesterday");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "take*").size(), 1) << "no partial file beside it";
+    EXPECT_EQ (shownMessage(), nullptr) << shownMessageText();
+    EXPECT_EQ (ui->recordWriter, nullptr);
+    expectIndication ("stream output", darkslategrey);
 }
 
 TEST_F (AppOutputFiles, AnUnwritableFileIsReportedAndNothingStarts)

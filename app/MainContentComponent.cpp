@@ -119,8 +119,6 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     }
     aButton.setToggleState (true, juce::dontSendNotification);
 
-    selectedConfig = aButton.getToggleState() ? 0 : 1;
-    configs = {};
     pitchSlider.labelSet = 1;
     formantSlider.labelSet = 1;
     speedSlider.labelSet = 0;

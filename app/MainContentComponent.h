@@ -3,6 +3,7 @@
 #include "FileLoader.h"
 #include "SaveJob.h"
 #include "MixSlider.h"
+#include "ParameterModel.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
@@ -75,12 +76,6 @@ public:
 private:
     friend struct MainContentInspector; // tests reach the controls and the state behind them
 
-    struct Config
-    {
-        double pitch = 0.0;   // semitones
-        double formant = 0.0; // semitones
-    };
-
     // A mouse position on the waveform: its column and the sample frame under it.
     struct WaveformHit
     {
@@ -132,6 +127,7 @@ private:
     void showLoadProgress();
     juce::File dialogFolder (const juce::String& key) const;
 
+    void showSelectedConfiguration();
     void naturaliseClicked();
     void configSelected();
     void resetClicked();
@@ -157,6 +153,7 @@ private:
 
     // ---- message thread; the audio thread renders from it (see Feeder)
     Feeder feeder;
+    ParameterModel parameters { feeder };
 
     // ---- written by prepareToPlay, read by the message thread
     std::atomic<double> deviceSampleRate { 0.0 };
@@ -208,8 +205,6 @@ private:
     std::unique_ptr<juce::FileChooser> openChooser;
     juce::FlexBox buttonBox;
     int timerTicks = 0;
-    std::array<Config, 2> configs; // index 0 = A, 1 = B
-    int selectedConfig = 0;
 
     // ---- taken by the message thread and the thread that stops the device; after the audio
     // callback lock where both are held

@@ -23,7 +23,7 @@ struct MainContentInspector
           pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
-          currentFileName (c.currentFileName), configs (c.configs), selectedConfig (c.selectedConfig),
+          currentFileName (c.currentFileName), parameters (c.parameters),
           auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
           loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager)
@@ -31,7 +31,11 @@ struct MainContentInspector
     }
 
     void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
-    std::pair<double, double> config (int index) const { return { configs[(size_t) index].pitch, configs[(size_t) index].formant }; }
+    std::pair<double, double> config (int index) const
+    {
+        const auto& values = parameters.configuration (index);
+        return { values.pitch, values.formant };
+    }
 
     MainContentComponent& component;
     juce::TextButton &openButton, &playButton, &pauseButton, &settingsButton, &streamButton, &loopButton,
@@ -45,8 +49,7 @@ struct MainContentInspector
     juce::PropertySet& preferences;
     juce::File& currentFile;
     juce::String& currentFileName;
-    std::array<MainContentComponent::Config, 2>& configs;
-    int& selectedConfig;
+    ParameterModel& parameters;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     std::unique_ptr<juce::AudioFormatWriter>& recordWriter;
     SaveJob& saveTask;

@@ -156,7 +156,7 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
     EXPECT_FALSE (ui->naturaliseButton.getToggleState());
     EXPECT_TRUE (ui->aButton.getToggleState());
     EXPECT_FALSE (ui->bButton.getToggleState());
-    EXPECT_EQ (ui->selectedConfig, 0);
+    EXPECT_EQ (ui->parameters.selectedIndex(), 0);
 }
 
 TEST_F (AppControls, LoopFreezeAndPauseSetTheFeedersFlags)

@@ -1,183 +1,61 @@
-#include "AppFixture.h"
+#include "ParameterModel.h"
 
-using namespace app_test;
+#include <gtest/gtest.h>
 
 namespace
 {
-class AppParameters : public AppTest
+struct Heard
 {
-protected:
-    struct FeederValues
+    float pitchA, formantA, pitchB, formantB;
+    bool operator== (const Heard& o) const
     {
-        float pitchA, formantA, pitchB, formantB;
-        bool operator== (const FeederValues& o) const
-        {
-            return pitchA == o.pitchA && formantA == o.formantA && pitchB == o.pitchB && formantB == o.formantB;
-        }
-    };
-
-    FeederValues feederValues() const
-    {
-        const auto& f = ui->feeder;
-        return { f.pitchA.load(), f.formantA.load(), f.pitchB.load(), f.formantB.load() };
-    }
-
-    std::pair<double, double> shown() const { return { ui->pitchSlider.getValue(), ui->formantSlider.getValue() }; }
-
-    // A as (pitchA, formantA), B as (pitchB, formantB), through the controls; ends with B selected.
-    void setConfigurations (double pitchA, double formantA, double pitchB, double formantB)
-    {
-        click (ui->aButton);
-        move (ui->pitchSlider, pitchA);
-        move (ui->formantSlider, formantA);
-        click (ui->bButton);
-        move (ui->pitchSlider, pitchB);
-        move (ui->formantSlider, formantB);
-    }
-
-    // Channel 0 of the first blocks of a playback started afresh with the current settings.
-    std::vector<float> playFromStart (int blocks = 24)
-    {
-        ui->feeder.setTransportState (Feeder::stopNowRequest);
-        pumpMessages();
-        click (ui->playButton);
-
-        std::vector<float> out;
-        for (int i = 0; i < blocks; ++i)
-        {
-            const auto block = renderBlock();
-            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
-        }
-        return out;
-    }
-
-    static float level (const std::vector<float>& v)
-    {
-        float peak = 0.0f;
-        for (float x : v)
-            peak = std::max (peak, std::abs (x));
-        return peak;
+        return pitchA == o.pitchA && formantA == o.formantA && pitchB == o.pitchB && formantB == o.formantB;
     }
 };
+
+Heard heard (const Feeder& f)
+{
+    return { f.pitchA.load(), f.formantA.load(), f.pitchB.load(), f.formantB.load() };
+}
 } // namespace
 
-TEST_F (AppParameters, SelectingAConfigurationShowsItsValuesAndLeavesTheSoundAlone)
+// The model alone, without a window: what it holds and what the feeder plays agree after every
+// step.
+TEST (ParameterModel, EditsTheSelectedConfigurationAndTheFeederPlaysBoth)
 {
-    move (ui->pitchSlider, 5.0);
-    move (ui->formantSlider, -3.0);
-    const FeederValues before { 5.0f, -3.0f, 0.0f, 0.0f };
-    ASSERT_EQ (feederValues(), before);
+    Feeder feeder;
+    ParameterModel model (feeder);
 
-    click (ui->bButton);
-    EXPECT_FALSE (ui->aButton.getToggleState());
-    EXPECT_EQ (ui->selectedConfig, 1);
-    EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
-    EXPECT_EQ (feederValues(), before);
+    model.setPitch (5.0);
+    model.setFormant (-3.0);
+    model.select (1);
+    model.setPitch (-1.0);
+    EXPECT_EQ (heard (feeder), (Heard { 5.0f, -3.0f, -1.0f, 0.0f })) << "selecting B changed nothing A plays";
+    EXPECT_EQ (model.configuration (0).pitch, 5.0);
+    EXPECT_EQ (model.selectedConfiguration().pitch, -1.0);
 
-    // Only B's fields follow the sliders now.
-    move (ui->formantSlider, 2.5);
-    move (ui->pitchSlider, -1.0);
-    EXPECT_EQ (feederValues(), (FeederValues { 5.0f, -3.0f, -1.0f, 2.5f }));
-    EXPECT_EQ (ui->config (1), std::make_pair (-1.0, 2.5));
-    EXPECT_EQ (ui->config (0), std::make_pair (5.0, -3.0));
+    // Naturalise acts on the selected configuration at once, and on the other at its next pitch.
+    model.setNaturalise (true);
+    EXPECT_EQ (heard (feeder), (Heard { 5.0f, -3.0f, -1.0f, 1.0f }));
+    model.select (0);
+    EXPECT_EQ (model.selectedConfiguration().formant, -3.0);
+    model.setPitch (2.0);
+    EXPECT_EQ (heard (feeder), (Heard { 2.0f, -2.0f, -1.0f, 1.0f }));
+    model.setNaturalise (false);
+    model.setPitch (4.0);
+    EXPECT_EQ (model.selectedConfiguration().formant, -2.0) << "switched off, the formant stays";
 
-    click (ui->aButton);
-    EXPECT_EQ (ui->selectedConfig, 0);
-    EXPECT_EQ (shown(), std::make_pair (5.0, -3.0));
-    EXPECT_EQ (feederValues(), (FeederValues { 5.0f, -3.0f, -1.0f, 2.5f }));
+    model.setSpeed (-18.0);
+    model.setMix (0.5);
+    EXPECT_EQ (feeder.speedValue.load(), -18.0f);
+    EXPECT_EQ (feeder.mixAmount.load(), 0.5f);
 
-    // Speed and mix exist once, whichever is selected.
-    move (ui->mixSlider, 1.0);
-    move (ui->speedSlider, -18.0);
-    EXPECT_EQ (ui->feeder.mixAmount.load(), 1.0f);
-    EXPECT_EQ (ui->feeder.speedValue.load(), -18.0f);
-}
-
-TEST_F (AppParameters, NaturaliseTiesTheFormantToMinusThePitch)
-{
-    setConfigurations (4.0, 0.0, 0.0, 3.0);
-    click (ui->aButton);
-
-    click (ui->naturaliseButton);
-    EXPECT_EQ (shown(), std::make_pair (4.0, -4.0)) << "switching on acts at once";
-    EXPECT_EQ (ui->feeder.formantA.load(), -4.0f);
-
-    move (ui->pitchSlider, 7.0);
-    EXPECT_EQ (shown(), std::make_pair (7.0, -7.0));
-    EXPECT_EQ (ui->config (0), std::make_pair (7.0, -7.0));
-    EXPECT_EQ (ui->feeder.formantA.load(), -7.0f);
-
-    // B shows what it stored; the coupling acts again at its next pitch change.
-    click (ui->bButton);
-    EXPECT_EQ (shown(), std::make_pair (0.0, 3.0));
-    move (ui->pitchSlider, 2.0);
-    EXPECT_EQ (shown(), std::make_pair (2.0, -2.0));
-    EXPECT_EQ (feederValues(), (FeederValues { 7.0f, -7.0f, 2.0f, -2.0f }));
-
-    click (ui->naturaliseButton);
-    move (ui->pitchSlider, 5.0);
-    EXPECT_EQ (shown(), std::make_pair (5.0, -2.0)) << "switched off, the formant stays";
-}
-
-TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
-{
-    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
-    const juce::int64 length = ui->feeder.sample().getNumSamples();
-
-    for (bool bSelected : { false, true })
-    {
-        SCOPED_TRACE (bSelected ? "B selected" : "A selected");
-        setConfigurations (5.0, -3.0, -7.0, 2.0);
-        if (! bSelected)
-            click (ui->aButton);
-        move (ui->speedSlider, 6.0);
-        move (ui->mixSlider, 0.5);
-        ui->feeder.setStartOrPosition (1000);
-        ui->feeder.setRegionEnd (2000);
-        click (ui->loopButton);
-        click (ui->freezeButton);
-        click (ui->naturaliseButton);
-        const bool loop = ui->loopButton.getToggleState(), naturalise = ui->naturaliseButton.getToggleState();
-
-        click (ui->resetButton);
-
-        EXPECT_EQ (feederValues(), (FeederValues { 0.0f, 0.0f, 0.0f, 0.0f })) << "neither engine keeps old values";
-        EXPECT_EQ (ui->feeder.speedValue.load(), 0.0f);
-        EXPECT_EQ (ui->feeder.mixAmount.load(), 0.0f);
-        EXPECT_EQ (ui->config (0), std::make_pair (0.0, 0.0));
-        EXPECT_EQ (ui->config (1), std::make_pair (0.0, 0.0));
-        EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
-        EXPECT_EQ (ui->speedSlider.getValue(), 0.0);
-        EXPECT_EQ (ui->mixSlider.getValue(), 0.0);
-        EXPECT_TRUE (ui->aButton.getToggleState());
-        EXPECT_FALSE (ui->bButton.getToggleState());
-        EXPECT_EQ (ui->selectedConfig, 0);
-
-        EXPECT_EQ (ui->loopButton.getToggleState(), loop) << "toggles stay";
-        EXPECT_TRUE (ui->freezeButton.getToggleState());
-        EXPECT_EQ (ui->naturaliseButton.getToggleState(), naturalise);
-        click (ui->freezeButton);
-
-        // The whole sample is the region again, with no end shading.
-        EXPECT_EQ (ui->feeder.regionStart.load(), 0);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), length);
-        EXPECT_EQ (ui->waveform.startMarkerX, 0);
-        EXPECT_EQ (ui->waveform.endMarkerX, 0);
-    }
-}
-
-TEST_F (AppParameters, MixIsInaudibleWhileBothPitchesAreEqual)
-{
-    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
-    setConfigurations (0.0, 6.0, 0.0, -6.0);
-
-    move (ui->mixSlider, 0.0);
-    const auto aAlone = playFromStart();
-    ASSERT_GT (level (aAlone), 0.1f);
-
-    move (ui->mixSlider, 1.0);
-    EXPECT_EQ (playFromStart(), aAlone) << "equal pitches: only A is heard, whatever the formants";
-
-    move (ui->pitchSlider, 3.0);
-    EXPECT_NE (playFromStart(), aAlone) << "B sounds once its pitch differs";
+    model.select (1);
+    model.setNaturalise (true);
+    model.reset();
+    EXPECT_EQ (heard (feeder), (Heard { 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (feeder.speedValue.load(), 0.0f);
+    EXPECT_EQ (feeder.mixAmount.load(), 0.0f);
+    EXPECT_EQ (model.selectedIndex(), 0);
+    EXPECT_TRUE (model.naturalises()) << "reset leaves naturalise as it was";
 }

@@ -1,0 +1,64 @@
+#include "MainContentComponent.h"
+
+// The sliders and buttons that edit the parameter model; they always show its values.
+
+void MainContentComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &pitchSlider)
+    {
+        parameters.setPitch (pitchSlider.getValue());
+        // Naturalise moves the formant with the pitch.
+        showSelectedConfiguration();
+    }
+    else if (slider == &formantSlider)
+    {
+        parameters.setFormant (formantSlider.getValue());
+    }
+    else if (slider == &speedSlider)
+    {
+        parameters.setSpeed (speedSlider.getValue());
+    }
+    else if (slider == &mixSlider)
+    {
+        parameters.setMix (mixSlider.getValue());
+    }
+}
+
+void MainContentComponent::showSelectedConfiguration()
+{
+    const auto& values = parameters.selectedConfiguration();
+    pitchSlider.setValue (values.pitch, juce::dontSendNotification);
+    formantSlider.setValue (values.formant, juce::dontSendNotification);
+}
+
+void MainContentComponent::naturaliseClicked()
+{
+    parameters.setNaturalise (naturaliseButton.getToggleState());
+    showSelectedConfiguration();
+}
+
+void MainContentComponent::configSelected()
+{
+    // A and B both come here; in their radio group A's state decides.
+    parameters.select (aButton.getToggleState() ? 0 : 1);
+    showSelectedConfiguration();
+}
+
+void MainContentComponent::resetClicked()
+{
+    parameters.reset();
+    aButton.setToggleState (true, juce::dontSendNotification);
+    showSelectedConfiguration();
+    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &speedSlider, &mixSlider })
+        slider->setValue (0.0, juce::dontSendNotification);
+
+    // An end marker in column 0 draws no end shading: the region runs to the end of the sample.
+    const juce::int64 length = feeder.sample().getNumSamples();
+    waveform.setStartMarker (0);
+    waveform.setEndMarker (length / (waveform.getWidth() + 8));
+
+    // While playing this is a seek, which the next block makes.
+    feeder.setStartOrPosition (0);
+    feeder.setRegionEnd (length);
+    waveform.repaint();
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "Feeder.h"
+
+#include <array>
+
+// The sound's settings as the user made them: pitch and formant for configuration A and B (the
+// controls edit the selected one), speed, mix, and naturalise, which ties a configuration's
+// formant to minus its pitch. Every change goes straight to the feeder; both configurations
+// always sound, so selecting one changes nothing the feeder plays. [message thread]
+class ParameterModel final
+{
+public:
+    struct Configuration
+    {
+        double pitch = 0.0;   // semitones
+        double formant = 0.0; // semitones
+    };
+
+    explicit ParameterModel (Feeder& feeder);
+
+    // Of the selected configuration; with naturalise on, a new pitch also sets the formant.
+    void setPitch (double semitones);
+    void setFormant (double semitones);
+
+    void setSpeed (double controlValue); // the speed control's raw value, -24..24
+    void setMix (double amount);         // 0 = A only, 1 = B only
+
+    // Switching on sets the selected configuration's formant to minus its pitch at once; the
+    // other follows at its next pitch change. Switching off leaves the formants as they are.
+    void setNaturalise (bool on);
+
+    void select (int configuration); // 0 = A, 1 = B
+
+    // Both configurations, speed and mix to 0, and A selected; naturalise stays as it is.
+    void reset();
+
+    int selectedIndex() const noexcept { return selected; }
+    const Configuration& configuration (int index) const { return configurations[(size_t) index]; }
+    const Configuration& selectedConfiguration() const { return configuration (selected); }
+    bool naturalises() const noexcept { return naturalise; }
+
+private:
+    void store (const Configuration& values, int index);
+
+    Feeder& feeder;
+    std::array<Configuration, 2> configurations;
+    int selected = 0;
+    bool naturalise = false;
+};

@@ -6,7 +6,7 @@
 void MainContentComponent::showOpenDialog()
 {
     openChooser = std::make_unique<juce::FileChooser> ("Please select the file you want to LOAD...",
-                                                       dialogFolder ("open"), "*.wav;*.mp3", true);
+                                                       preferences.dialogFolder ("open"), "*.wav;*.mp3", true);
     openChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser) { fileChosen (chooser.getResult()); });
 }
@@ -37,18 +37,7 @@ void MainContentComponent::openFile (const juce::File& file)
     currentFile = file;
     announceNextLoad = true;
     loadFile (file);
-
-    const auto folder = file.getParentDirectory().getFullPathName();
-    preferences.setValue ("open", folder);
-    if (preferences.getValue ("save").isEmpty())
-        preferences.setValue ("save", folder);
-    savePreferences();
-}
-
-juce::File MainContentComponent::dialogFolder (const juce::String& key) const
-{
-    const juce::File folder (preferences.getValue (key));
-    return folder.exists() ? folder : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    preferences.fileOpened (file);
 }
 
 void MainContentComponent::loadFile (const juce::File& file)

@@ -176,7 +176,6 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     cancelLoadButton.setTooltip ("Stop loading and keep the sample already loaded");
 
     startTimer (timerMilliseconds);
-    loadPreferences();
 
     setLookAndFeel (&lookAndFeel);
     // A window of its own: it does not inherit the look from this component.
@@ -202,7 +201,7 @@ MainContentComponent::~MainContentComponent()
     closeAuxWindows();
     stopTimer();
 
-    savePreferences();
+    preferences.write();
 }
 
 std::array<juce::Button*, 12> MainContentComponent::listenedButtons()

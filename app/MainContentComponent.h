@@ -4,6 +4,7 @@
 #include "SaveJob.h"
 #include "MixSlider.h"
 #include "ParameterModel.h"
+#include "Preferences.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
@@ -109,7 +110,6 @@ private:
     void stopTransport();
     // Asks for the output file; none when the dialog was cancelled.
     juce::File chooseOutputFile();
-    void rememberSaveFolder (const juce::File& file);
     // Opens recordWriter on the file, replacing it; false when it cannot be written.
     bool openOutputWriter (const juce::File& file);
     void reportUnwritable (const juce::File& file);
@@ -125,7 +125,6 @@ private:
     void loadFinished (FileLoader::Loaded& loaded);
     void cancelLoad();
     void showLoadProgress();
-    juce::File dialogFolder (const juce::String& key) const;
 
     void showSelectedConfiguration();
     void naturaliseClicked();
@@ -135,8 +134,6 @@ private:
     std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
     void seek (WaveformHit hit);
 
-    void loadPreferences();
-    void savePreferences();
 
     // ---- message thread
     const juce::File storageFolder;
@@ -162,7 +159,7 @@ private:
     // ---- message thread
     juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;
     juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists
-    juce::PropertySet preferences { false };        // key names are case-sensitive
+    Preferences preferences { storageFolder };
     juce::String currentFileName;
     juce::String lastLoadProblem; // why the last load failed, one line; empty after a success
     FileLoader loader { formatManager };

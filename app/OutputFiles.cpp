@@ -26,7 +26,7 @@ void MainContentComponent::streamClicked()
         reportUnwritable (file);
         return;
     }
-    rememberSaveFolder (file);
+    preferences.outputChosen (file);
     startRecording();
     setStreamIndicator (feeder.isActive() ? 2 : 1);
 }
@@ -57,7 +57,7 @@ void MainContentComponent::saveClicked()
         reportUnwritable (file);
         return;
     }
-    rememberSaveFolder (file);
+    preferences.outputChosen (file);
 
     // The job renders a copy of the feeder: the audio callback never waits for it.
     savingInProgress = true;
@@ -118,7 +118,7 @@ juce::File MainContentComponent::chooseOutputFile()
 {
     closeAuxWindows();
 
-    juce::FileChooser chooser ("Select a file to SAVE to...", dialogFolder ("save"), "*.wav", true);
+    juce::FileChooser chooser ("Select a file to SAVE to...", preferences.dialogFolder ("save"), "*.wav", true);
     if (! chooser.browseForFileToSave (false))
         return {};
 
@@ -127,12 +127,6 @@ juce::File MainContentComponent::chooseOutputFile()
     if (! file.hasFileExtension ("wav"))
         file = file.getSiblingFile (file.getFileName() + ".wav");
     return file;
-}
-
-void MainContentComponent::rememberSaveFolder (const juce::File& file)
-{
-    preferences.setValue ("save", file.getParentDirectory().getFullPathName());
-    savePreferences();
 }
 
 bool MainContentComponent::openOutputWriter (const juce::File& file)

@@ -1,9 +1,4 @@
-#include "MainContentComponent.h"
-
-// The folders of the last opened file ("open") and the last output file ("save"), kept between
-// runs in "VarnelProperties.xml". The file is written whenever a folder changes, not only at
-// exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
-// silent: the defaults or the last file stand.
+#include "Preferences.h"
 
 namespace
 {
@@ -26,22 +21,45 @@ bool replaceWhole (const juce::File& target, const juce::String& text)
 }
 } // namespace
 
-void MainContentComponent::loadPreferences()
+Preferences::Preferences (const juce::File& storageFolder)
+    : file (storageFolder.getChildFile ("VarnelProperties.xml"))
 {
-    if (const auto xml = juce::parseXML (storageFolder.getChildFile ("VarnelProperties.xml")))
+    if (const auto xml = juce::parseXML (file))
     {
-        preferences.restoreFromXml (*xml);
+        properties.restoreFromXml (*xml);
         return;
     }
 
-    preferences.setValue ("open", juce::File::getCurrentWorkingDirectory().getFullPathName());
-    preferences.setValue ("save", juce::String());
+    properties.setValue ("open", juce::File::getCurrentWorkingDirectory().getFullPathName());
+    properties.setValue ("save", juce::String());
 }
 
-void MainContentComponent::savePreferences()
+void Preferences::fileOpened (const juce::File& opened)
 {
+    const auto folder = opened.getParentDirectory().getFullPathName();
+    properties.setValue ("open", folder);
+    if (properties.getValue ("save").isEmpty())
+        properties.setValue ("save", folder);
+    write();
+}
+
+void Preferences::outputChosen (const juce::File& output)
+{
+    properties.setValue ("save", output.getParentDirectory().getFullPathName());
+    write();
+}
+
+juce::File Preferences::dialogFolder (const juce::String& key) const
+{
+    const juce::File folder (properties.getValue (key));
+    return folder.exists() ? folder : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+void Preferences::write() const
+{
+    const auto storageFolder = file.getParentDirectory();
     if (! storageFolder.exists())
         storageFolder.createDirectory();
 
-    replaceWhole (storageFolder.getChildFile ("VarnelProperties.xml"), preferences.createXml ("prop")->toString());
+    replaceWhole (file, properties.createXml ("prop")->toString());
 }

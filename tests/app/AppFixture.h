@@ -22,7 +22,7 @@ struct MainContentInspector
           aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), mixSlider (c.mixSlider),
           pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
-          feeder (c.feeder), waveform (c.waveform), preferences (c.preferences), currentFile (c.currentFile),
+          feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
           currentFileName (c.currentFileName), parameters (c.parameters),
           auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
@@ -46,7 +46,7 @@ struct MainContentInspector
     juce::Label &pitchLabel, &speedLabel, &formantLabel;
     Feeder& feeder;
     Waveform& waveform;
-    juce::PropertySet& preferences;
+    const juce::PropertySet& preferences;
     juce::File& currentFile;
     juce::String& currentFileName;
     ParameterModel& parameters;

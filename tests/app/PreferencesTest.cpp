@@ -42,7 +42,7 @@ TEST_F (AppPreferences, WithoutAReadableFileOpenIsTheWorkingFolderAndSaveIsEmpty
     {
         SCOPED_TRACE (content ? "unreadable file" : "no file");
         restartWith (content);
-        EXPECT_EQ (ui->preferences.getAllProperties().getAllKeys(), juce::StringArray ({ "open", "save" }));
+        EXPECT_EQ (juce::PropertySet (ui->preferences).getAllProperties().getAllKeys(), juce::StringArray ({ "open", "save" }));
         EXPECT_EQ (ui->preferences.getValue ("open"), workingFolder);
         EXPECT_EQ (ui->preferences.getValue ("save"), "");
 
@@ -143,7 +143,7 @@ TEST_F (AppPreferences, EveryFolderChangeIsOnDiskAtOnce)
         SCOPED_TRACE (step.what);
         step.action();
         EXPECT_EQ (ui->preferences.getValue (step.key), step.expected.getFullPathName());
-        EXPECT_EQ (onDisk (preferencesFile()), ui->preferences.getAllProperties());
+        EXPECT_EQ (onDisk (preferencesFile()), juce::PropertySet (ui->preferences).getAllProperties());
     }
 }
 
@@ -173,5 +173,5 @@ TEST_F (AppPreferences, AFailedWriteLeavesThePreviousFileWhole)
     EXPECT_EQ (storage.findChildFiles (juce::File::findFiles, false).size(), 1) << "no temporary file left";
 
     load (third);
-    EXPECT_EQ (onDisk (preferencesFile()), ui->preferences.getAllProperties()) << "the next change writes again";
+    EXPECT_EQ (onDisk (preferencesFile()), juce::PropertySet (ui->preferences).getAllProperties()) << "the next change writes again";
 }

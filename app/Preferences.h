@@ -1,0 +1,30 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+// The folders the file dialogs start in: that of the last opened file ("open") and that of the
+// last output file ("save", the first opened file's until an output is written), kept between
+// runs in "VarnelProperties.xml". The file is written whenever a folder changes, not only at
+// exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
+// silent: the defaults or the last file stand. [message thread]
+class Preferences final
+{
+public:
+    // Reads the file in storageFolder; without a readable one "open" is the working folder and
+    // "save" is empty.
+    explicit Preferences (const juce::File& storageFolder);
+
+    void fileOpened (const juce::File& file);
+    void outputChosen (const juce::File& file);
+
+    // The folder a dialog starts in: the one kept under key, or the desktop when that is gone.
+    juce::File dialogFolder (const juce::String& key) const;
+
+    const juce::PropertySet& values() const noexcept { return properties; }
+
+    // Writes the file, replacing the previous one only once the new one is whole.
+    void write() const;
+
+private:
+    const juce::File file;
+    juce::PropertySet properties { false }; // key names are case-sensitive
+};

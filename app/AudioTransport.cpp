@@ -27,9 +27,7 @@ void MainContentComponent::releaseResources()
 {
     feeder.setTransportState (Feeder::stopNowRequest);
 
-    // A save job's writer stays open until the job has ended.
-    if (! savingInProgress)
-        reportMissingAudio (closeWriter());
+    reportMissingAudio (output.endRecording());
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -41,9 +39,7 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 
     waveform.setPlayPosition (feeder.playPosition.load());
 
-    // Only a copy: the recorder's thread writes the file.
-    if (auto* live = liveRecorder.load())
-        live->push (*info.buffer, info.startSample, info.numSamples);
+    output.push (*info.buffer, info.startSample, info.numSamples);
 }
 
 void MainContentComponent::transportChanged()
@@ -51,11 +47,7 @@ void MainContentComponent::transportChanged()
     // The feeder's state now counts, not when the change was flagged.
     if (! feeder.isActive() || feeder.isPaused())
     {
-        // The save job may still be writing: it closes the writer once it has ended.
-        if (! savingInProgress)
-            stopRecording();
-        else
-            setStreamIndicator (0);
+        stopRecording();
 
         playButton.setButtonText ("play");
         playButton.setToggleState (false, juce::dontSendNotification);
@@ -64,7 +56,7 @@ void MainContentComponent::transportChanged()
     }
     else
     {
-        if (recordWriter != nullptr)
+        if (output.isRecording())
             setStreamIndicator (2);
 
         // The device is not reconfigured while anything plays.
@@ -114,27 +106,4 @@ void MainContentComponent::setStreamIndicator (int mode)
 
     if (mode == 0)
         saveButton.setColour (juce::TextButton::buttonColourId, darkslategrey);
-}
-
-MainContentComponent::ClosedRecording MainContentComponent::closeWriter()
-{
-    liveRecorder = nullptr;
-    {
-        // Waits for a block that read the recorder before it was cleared.
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-    }
-
-    const juce::ScopedLock sl (writerLock);
-    ClosedRecording closed;
-    if (recorder != nullptr)
-        closed = { recordStream->getFile(), (double) recorder->close() / recordWriter->getSampleRate() };
-    recorder = nullptr;
-
-    // Flushing first leaves a complete WAV header behind.
-    if (recordWriter != nullptr)
-        recordWriter->flush();
-
-    recordWriter = nullptr;
-    recordStream = nullptr;
-    return closed;
 }

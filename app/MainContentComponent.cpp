@@ -179,7 +179,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
 
     setLookAndFeel (&lookAndFeel);
     // A window of its own: it does not inherit the look from this component.
-    saveTask.getAlertWindow()->setLookAndFeel (&lookAndFeel);
+    output.saveProgressWindow()->setLookAndFeel (&lookAndFeel);
     resized();
 }
 
@@ -187,9 +187,6 @@ MainContentComponent::~MainContentComponent()
 {
     shutdownAudio();
     setLookAndFeel (nullptr);
-
-    // A file being streamed is finished, not discarded.
-    closeWriter();
 
     for (auto* button : listenedButtons())
         button->removeListener (this);

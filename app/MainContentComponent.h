@@ -1,14 +1,13 @@
 #pragma once
-#include "BlockRecorder.h"
+#include "Feeder.h"
 #include "FileLoader.h"
-#include "SaveJob.h"
 #include "MixSlider.h"
+#include "OutputRecorder.h"
 #include "ParameterModel.h"
 #include "Preferences.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
-#include "Feeder.h"
 #include "Waveform.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -91,27 +90,16 @@ private:
     void transportChanged();
     void playClicked();
     void setStreamIndicator (int mode);
-    // Ends a recording (its whole FIFO written) and closes recordWriter. Takes the audio callback
-    // lock, then writerLock: the caller holds neither, or only the audio callback lock.
-    struct ClosedRecording
-    {
-        juce::File file;          // none when no recording was open
-        double lostSeconds = 0.0; // dropped because the disk could not keep up
-    };
-    ClosedRecording closeWriter();
 
     // Live recording and the save job.
     void streamClicked();
     void saveClicked();
-    void startRecording();
     void stopRecording();
     // Tells the user how much of the recording the disk could not take, if anything.
-    void reportMissingAudio (const ClosedRecording& closed);
+    void reportMissingAudio (const OutputRecorder::ClosedRecording& closed);
     void stopTransport();
     // Asks for the output file; none when the dialog was cancelled.
     juce::File chooseOutputFile();
-    // Opens recordWriter on the file, replacing it; false when it cannot be written.
-    bool openOutputWriter (const juce::File& file);
     void reportUnwritable (const juce::File& file);
     void reportSaved (const juce::File& file);
 
@@ -158,7 +146,6 @@ private:
 
     // ---- message thread
     juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;
-    juce::FileOutputStream* recordStream = nullptr; // owned by recordWriter once that exists
     Preferences preferences { storageFolder };
     juce::String currentFileName;
     juce::String lastLoadProblem; // why the last load failed, one line; empty after a success
@@ -175,25 +162,10 @@ private:
     // ---- message thread: the file last asked for, and the file of the sample loaded
     juce::File currentFile, loadedFile;
     VarnelLookAndFeel lookAndFeel;
-    juce::WavAudioFormat wavFormat;
-
-    // ---- message thread; its job renders a copy of the feeder and writes recordWriter while it runs
-    SaveJob saveTask;
     juce::Label pitchLabel, speedLabel, formantLabel;
 
-    // ---- set by the message thread while a save job runs: the writer stays open until it has
-    // ended, whichever thread stops the device
-    std::atomic<bool> savingInProgress { false };
-
-    // ---- guarded by writerLock; the save job writes recordWriter while it runs, a recording
-    // writes it through recorder
-    std::unique_ptr<juce::AudioFormatWriter> recordWriter;
-    std::unique_ptr<BlockRecorder> recorder;
-
-    // ---- set when a recording starts and cleared when it closes (see closeWriter); the audio
-    // thread pushes every block it renders to it. Cleared, it is deleted only once a block that
-    // read it has ended.
-    std::atomic<BlockRecorder*> liveRecorder { nullptr };
+    // ---- see OutputRecorder: the audio thread hands it every block it plays
+    OutputRecorder output { deviceManager.getAudioCallbackLock() };
 
     // ---- made by the message thread; any thread copies it to post a message to this component
     const juce::Component::SafePointer<MainContentComponent> messageTarget { this };
@@ -202,10 +174,6 @@ private:
     std::unique_ptr<juce::FileChooser> openChooser;
     juce::FlexBox buttonBox;
     int timerTicks = 0;
-
-    // ---- taken by the message thread and the thread that stops the device; after the audio
-    // callback lock where both are held
-    juce::CriticalSection writerLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

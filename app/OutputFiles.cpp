@@ -1,10 +1,7 @@
 #include "MainContentComponent.h"
 
-// "stream output" records the blocks the device plays, through a BlockRecorder so that the disk
-// never holds the device up; "save output" renders the play region faster than real time. Both
-// write 16-bit WAV files at the sample's rate through recordWriter, so at most one output file
-// is open at a time. A recording is written where the user chose, so that it can be watched as
-// it grows; a save is written beside it and moved over it only once complete.
+// The output buttons: "stream output" records what plays, "save output" renders the play region
+// to a file; OutputRecorder does the writing.
 
 void MainContentComponent::streamClicked()
 {
@@ -12,7 +9,7 @@ void MainContentComponent::streamClicked()
         return;
 
     // The button closes an open recording without asking for a new file.
-    if (recordWriter != nullptr)
+    if (output.isRecording())
     {
         stopRecording();
         return;
@@ -21,13 +18,12 @@ void MainContentComponent::streamClicked()
     const auto file = chooseOutputFile();
     if (file == juce::File())
         return;
-    if (! openOutputWriter (file))
+    if (! output.startRecording (file, feeder.sampleRate(), feeder.sample().getNumChannels()))
     {
         reportUnwritable (file);
         return;
     }
     preferences.outputChosen (file);
-    startRecording();
     setStreamIndicator (feeder.isActive() ? 2 : 1);
 }
 
@@ -36,8 +32,8 @@ void MainContentComponent::saveClicked()
     if (feeder.sample().getNumSamples() == 0)
         return;
 
-    // A save is not possible while a recording holds the writer, and only its button closes it.
-    if (recordWriter != nullptr)
+    // A save is not possible while a recording is open, and only its button closes it.
+    if (output.isRecording())
     {
         showProblem ("A recording is open",
                      "\"save output\" cannot start while the stream recording holds its file. Press \""
@@ -50,46 +46,29 @@ void MainContentComponent::saveClicked()
     if (file == juce::File())
         return;
 
-    // A cancelled or failed save leaves an existing file as it was.
-    juce::TemporaryFile pending (file);
-    if (! openOutputWriter (pending.getFile()))
+    switch (output.save (feeder, file))
     {
-        reportUnwritable (file);
-        return;
+        case OutputRecorder::SaveResult::saved:
+            preferences.outputChosen (file);
+            reportSaved (file);
+            break;
+        case OutputRecorder::SaveResult::unwritable:
+            reportUnwritable (file);
+            break;
+        case OutputRecorder::SaveResult::cancelled:
+            preferences.outputChosen (file);
+            break;
     }
-    preferences.outputChosen (file);
-
-    // The job renders a copy of the feeder: the audio callback never waits for it.
-    savingInProgress = true;
-    const bool completed = saveTask.render (feeder, recordWriter.get());
-    // render returns after the job's thread has ended, so its last write comes before this
-    // close; transport changes handled meanwhile leave the writer open (see transportChanged).
-    savingInProgress = false;
-    stopRecording();
-
-    if (! completed)
-        return;
-    if (! pending.overwriteTargetFileWithTemporary())
-        reportUnwritable (file);
-    else
-        reportSaved (file);
-}
-
-void MainContentComponent::startRecording()
-{
-    const juce::ScopedLock sl (writerLock);
-    recorder = std::make_unique<BlockRecorder> (*recordWriter);
-    liveRecorder = recorder.get();
 }
 
 void MainContentComponent::stopRecording()
 {
-    const auto closed = closeWriter();
+    const auto closed = output.endRecording();
     setStreamIndicator (0);
     reportMissingAudio (closed);
 }
 
-void MainContentComponent::reportMissingAudio (const ClosedRecording& closed)
+void MainContentComponent::reportMissingAudio (const OutputRecorder::ClosedRecording& closed)
 {
     if (closed.lostSeconds == 0.0)
         return;
@@ -129,27 +108,6 @@ juce::File MainContentComponent::chooseOutputFile()
     return file;
 }
 
-bool MainContentComponent::openOutputWriter (const juce::File& file)
-{
-    // An existing file is replaced without asking.
-    if (file.existsAsFile())
-        file.deleteFile();
-
-    std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream (32768));
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream != nullptr && stream->setPosition (0) && stream->truncate().wasOk())
-        writer.reset (wavFormat.createWriterFor (stream.get(), feeder.sampleRate(),
-                                                 (unsigned int) feeder.sample().getNumChannels(), 16, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    const juce::ScopedLock sl (writerLock);
-    recordStream = stream.release(); // the writer owns it now
-    recordWriter = std::move (writer);
-    return true;
-}
-
 void MainContentComponent::reportUnwritable (const juce::File& file)
 {
     showProblem ("Cannot write " + file.getFileName().quoted(),
@@ -158,7 +116,7 @@ void MainContentComponent::reportUnwritable (const juce::File& file)
 
 void MainContentComponent::reportSaved (const juce::File& file)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (file.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     const double seconds = reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
     showMessage (juce::MessageBoxIconType::InfoIcon, "Saved " + file.getFileName().quoted(),
                  "The output is saved in " + file.getFullPathName().quoted() + ": " + juce::String (seconds, 1)

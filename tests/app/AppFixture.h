@@ -24,7 +24,7 @@ struct MainContentInspector
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
           currentFileName (c.currentFileName), parameters (c.parameters),
-          auxWindows (c.auxWindows), recordWriter (c.recordWriter), saveTask (c.saveTask),
+          auxWindows (c.auxWindows), output (c.output),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
           loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager)
     {
@@ -51,8 +51,7 @@ struct MainContentInspector
     juce::String& currentFileName;
     ParameterModel& parameters;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
-    std::unique_ptr<juce::AudioFormatWriter>& recordWriter;
-    SaveJob& saveTask;
+    OutputRecorder& output;
     std::atomic<double>& deviceSampleRate;
     FileLoader& loader;
     juce::String& lastLoadProblem;

@@ -155,7 +155,7 @@ TEST_F (AppOutputFiles, StreamWaitsWhileStoppedThenRecordsEveryRenderedBlockFrom
     const auto out = folder.getChildFile ("stream.wav");
     stream (out);
     expectIndication ("waiting play", darkgoldenrod);
-    ASSERT_NE (ui->recordWriter, nullptr);
+    ASSERT_TRUE (ui->output.isRecording());
     EXPECT_EQ (ui->preferences.getValue ("save"), folder.getFullPathName());
 
     renderBlocks (3); // stopped: nothing written
@@ -167,7 +167,7 @@ TEST_F (AppOutputFiles, StreamWaitsWhileStoppedThenRecordsEveryRenderedBlockFrom
     const int calls = dialogCalls();
     click (ui->streamButton);
     EXPECT_EQ (dialogCalls(), calls) << "closing a recording opens no dialog";
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
     expectIndication ("stream output", darkslategrey);
     EXPECT_EQ (ui->saveButton.findColour (juce::TextButton::buttonColourId), darkslategrey);
     EXPECT_TRUE (ui->feeder.isActive()) << "the recording ends, not the playback";
@@ -220,7 +220,7 @@ TEST_F (AppOutputFiles, ARecordingEndsWithTheRegionAndHoldsTheEnginesTail)
     ASSERT_FALSE (ui->feeder.isActive());
     pumpMessages();
 
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
     expectIndication ("stream output", darkslategrey);
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
 
@@ -255,7 +255,7 @@ TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
     stream (stopped);
     const auto beforeStop = renderBlocks (8);
     component->releaseResources();
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
     EXPECT_FALSE (ui->feeder.isActive());
     pumpMessages();
     expectIndication ("stream output", darkslategrey);
@@ -292,12 +292,12 @@ TEST_F (AppOutputFiles, ASaveDuringARecordingIsRefusedWithAMessage)
             pumpMessages();
             renderBlocks (2);
         }
-        auto* writer = ui->recordWriter.get();
+        const auto recording = ui->output.recordingFile();
         const int calls = dialogCalls();
 
         save (folder.getChildFile ("saved.wav"));
         EXPECT_EQ (dialogCalls(), calls);
-        EXPECT_EQ (ui->recordWriter.get(), writer);
+        EXPECT_EQ (ui->output.recordingFile(), recording);
         expectIndication (c.indication, c.colour);
         EXPECT_FALSE (folder.getChildFile ("saved.wav").exists());
         EXPECT_EQ (shownMessageTitle(), "A recording is open");
@@ -327,7 +327,7 @@ TEST_F (AppOutputFiles, ANameWithoutTheWavExtensionGetsIt)
             answerDialogsWith (folder.getChildFile (c.typed));
             click (*button);
             pumpMessages();
-            if (ui->recordWriter != nullptr)
+            if (ui->output.isRecording())
                 click (ui->streamButton); // closes the recording
 
             EXPECT_EQ (readWav (written).rate, deviceRate) << "a WAV file named " << c.written;
@@ -351,7 +351,7 @@ TEST_F (AppOutputFiles, ASaveDuringPlaybackStopsItFirstAndACancelLeavesItStopped
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
 }
 
 // The saved file equals what varnel-render's path makes of the same region and settings, byte
@@ -393,7 +393,7 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         save (out);
 
         EXPECT_FALSE (ui->feeder.isActive());
-        EXPECT_EQ (ui->recordWriter, nullptr);
+        EXPECT_FALSE (ui->output.isRecording());
         expectIndication ("stream output", darkslategrey);
         EXPECT_EQ (ui->playButton.getButtonText(), "play");
         EXPECT_EQ (ui->loopButton.getToggleState(), c.loop);
@@ -436,7 +436,7 @@ TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
         explicit SaveWatcher (MainContentInspector& i) : ui (i) { startTimer (10); }
         void timerCallback() override
         {
-            auto* window = ui.saveTask.getAlertWindow();
+            auto* window = ui.output.saveProgressWindow();
             if (window == nullptr || ! window->isCurrentlyModal (false))
                 return;
             seen.add (ui.playButton.getButtonText() + " / " + ui.streamButton.getButtonText());
@@ -455,7 +455,7 @@ TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
     EXPECT_EQ (out.loadFileAsString(), "the take from yesterday");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "take*").size(), 1) << "no partial file beside it";
     EXPECT_EQ (shownMessage(), nullptr) << shownMessageText();
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
     expectIndication ("stream output", darkslategrey);
 }
 
@@ -465,7 +465,7 @@ TEST_F (AppOutputFiles, AnUnwritableFileIsReportedAndNothingStarts)
     const auto unwritable = folder.getChildFile ("no such folder").getChildFile ("out.wav");
 
     stream (unwritable);
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
     expectIndication ("stream output", darkslategrey);
     EXPECT_TRUE (shownMessageTitle().contains ("out.wav")) << shownMessageTitle();
     dismissMessages();
@@ -491,7 +491,7 @@ TEST_F (AppOutputFiles, OutputButtonsDoNothingWithoutASample)
     for (auto* button : { &ui->streamButton, &ui->saveButton })
         component->buttonClicked (button); // a click on the disabled button would not even get here
     EXPECT_EQ (dialogCalls(), 0);
-    EXPECT_EQ (ui->recordWriter, nullptr);
+    EXPECT_FALSE (ui->output.isRecording());
 }
 
 // Every way of closing writes all the FIFO holds before the file is closed.

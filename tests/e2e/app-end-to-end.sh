@@ -4,7 +4,8 @@
 # window with A, plays with the space bar (which closes that window: the device state it writes
 # is checked), captures what the application plays, pauses and resumes with P; streams the output of a noise into a
 # file and finds what JACK captured meanwhile in it; saves the output and compares the file with
-# varnel-render's; quits and checks that the preferences were written.
+# varnel-render's and dismisses the message that says where it went; quits and checks that the
+# preferences were written.
 # Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER
 set -euo pipefail
 
@@ -158,6 +159,11 @@ wait_for 300 saved_and_closed || fail "the save did not finish"
     || fail "varnel-render failed"
 cmp "$WORK/out/saved.wav" "$WORK/out/rendered.wav" || fail "the saved file differs from varnel-render's"
 echo "saved: identical to varnel-render's file ($(stat -c %s "$WORK/out/saved.wav") bytes)"
+# The save ends with a message saying where the file went; Return dismisses it.
+wait_for 50 xdotool search --onlyvisible --name '^Saved "saved.wav"$' || fail "no message at the end of the save"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Saved "saved.wav"$' | head -n 1)" key Return
+saved_message_closed () { ! xdotool search --onlyvisible --name '^Saved "saved.wav"$'; }
+wait_for 50 saved_message_closed || fail "the message at the end of the save did not close"
 
 # Quitting through the window manager's close writes the preferences.
 press alt+F4

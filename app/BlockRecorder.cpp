@@ -25,6 +25,10 @@ BlockRecorder::BlockRecorder (juce::AudioFormatWriter& w)
       fifoAudio ((int) w.getNumChannels(), fifoFrames (w) + 1), fifoChannels (fifoAudio.getArrayOfWritePointers()),
       fifo (fifoAudio.getNumSamples()), chunkChannels ((size_t) fifoAudio.getNumChannels() + 1, nullptr)
 {
+    // Written once here, so that the audio thread never meets a page of it that the system has
+    // yet to map in.
+    for (int ch = 0; ch < fifoAudio.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (fifoChannels[ch], fifoAudio.getNumSamples());
     lastFlushMs = juce::Time::getMillisecondCounter();
     startThread();
 }

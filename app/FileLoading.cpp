@@ -1,14 +1,13 @@
 #include "MainContentComponent.h"
+#include "FileDialog.h"
 #include "OutputDevice.h"
 
 #include <utility>
 
 void MainContentComponent::showOpenDialog()
 {
-    openChooser = std::make_unique<juce::FileChooser> ("Please select the file you want to LOAD...",
-                                                       preferences.dialogFolder ("open"), "*.wav;*.mp3", true);
-    openChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& chooser) { fileChosen (chooser.getResult()); });
+    fileChosen (file_dialog::choose ({ "Please select the file you want to LOAD...", preferences.dialogFolder ("open"),
+                                       "*.wav;*.mp3", false }));
 }
 
 void MainContentComponent::fileChosen (const juce::File& chosen)

@@ -171,7 +171,6 @@ private:
     const juce::Component::SafePointer<MainContentComponent> messageTarget { this };
 
     // ---- message thread
-    std::unique_ptr<juce::FileChooser> openChooser;
     juce::FlexBox buttonBox;
     int timerTicks = 0;
 

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "FileDialog.h"
 
 // The output buttons: "stream output" records what plays, "save output" renders the play region
 // to a file; OutputRecorder does the writing.
@@ -97,12 +98,11 @@ juce::File MainContentComponent::chooseOutputFile()
 {
     closeAuxWindows();
 
-    juce::FileChooser chooser ("Select a file to SAVE to...", preferences.dialogFolder ("save"), "*.wav", true);
-    if (! chooser.browseForFileToSave (false))
+    auto file = file_dialog::choose ({ "Select a file to SAVE to...", preferences.dialogFolder ("save"), "*.wav", true });
+    if (file == juce::File())
         return {};
 
     // The dialog adds no extension; what is written is a WAV file and is named so.
-    auto file = chooser.getResult();
     if (! file.hasFileExtension ("wav"))
         file = file.getSiblingFile (file.getFileName() + ".wav");
     return file;

@@ -454,7 +454,11 @@ void Feeder::reserveBlocks (int channels, int frames)
     const int largest = std::max (frames, (int) offlineBlockFrames);
     for (auto* buffer : { &renderBuffer, &renderBufferB })
         if (buffer->getNumChannels() < channels || buffer->getNumSamples() < largest)
+        {
             buffer->setSize (std::max (channels, buffer->getNumChannels()), largest);
+            // Written now, so that rendering never meets a page the system has yet to map in.
+            buffer->clear();
+        }
 }
 
 bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)

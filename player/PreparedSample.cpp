@@ -46,9 +46,12 @@ std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rat
 }
 
 PreparedSample::PreparedSample (Audio a, double r, Varnel* engineForA, Varnel* engineForB, int capacity)
-    : audio (std::move (a)), rate (r), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity, true),
+    : audio (std::move (a)), rate (r), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity),
       chunkCapacity (capacity)
 {
+    // Written here rather than allocated zeroed (which may leave pages unmapped), so that the
+    // audio thread never meets a page of it that the system has yet to map in.
+    chunk.clear ((size_t) capacity);
 }
 
 PreparedSample::~PreparedSample()

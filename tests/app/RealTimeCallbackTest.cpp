@@ -58,13 +58,14 @@ struct Counts
     std::size_t allocations = realtime_guard::forbiddenAllocations();
     std::size_t frees = realtime_guard::forbiddenFrees();
     std::size_t locks = realtime_guard::forbiddenLocks();
+    std::size_t fileCalls = realtime_guard::forbiddenFileCalls();
 };
 } // namespace
 
 // The audio thread never waits: while the message thread (this one) records the output, moves
 // every control, seeks, loads another file and plays it, the application's callback neither
-// allocates, frees nor takes a mutex, block after block.
-TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesOrLocks)
+// allocates, frees, takes a mutex nor makes a file call, block after block.
+TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
 {
     load (wavFile ("tone.wav", 2, 3 * 48000));
     const auto second = wavFile ("second.wav", 1, 20 * 48000);
@@ -116,4 +117,5 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesOrLocks)
     EXPECT_EQ (after.allocations - before.allocations, 0u);
     EXPECT_EQ (after.frees - before.frees, 0u);
     EXPECT_EQ (after.locks - before.locks, 0u);
+    EXPECT_EQ (after.fileCalls - before.fileCalls, 0u) << "the recording is written by its own thread";
 }

@@ -5,13 +5,14 @@
 #include <dlfcn.h>
 #include <new>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace
 {
 thread_local int activeScopes = 0;
-std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 };
+std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, fileCalls { 0 };
 
-void count (std::atomic<std::size_t>& counter) noexcept
+void tally (std::atomic<std::size_t>& counter) noexcept
 {
     if (activeScopes > 0)
         counter.fetch_add (1, std::memory_order_relaxed);
@@ -19,7 +20,7 @@ void count (std::atomic<std::size_t>& counter) noexcept
 
 void* allocateOrNull (std::size_t bytes) noexcept
 {
-    count (allocations);
+    tally (allocations);
     return std::malloc (bytes == 0 ? 1 : bytes);
 }
 
@@ -33,7 +34,7 @@ void* allocate (std::size_t bytes)
 void release (void* block) noexcept
 {
     if (block != nullptr)
-        count (frees);
+        tally (frees);
     std::free (block);
 }
 
@@ -53,6 +54,19 @@ Function next (std::atomic<Function>& cache, const char* name) noexcept
 
 using LockFunction = int (*) (pthread_mutex_t*);
 std::atomic<LockFunction> realLock { nullptr }, realTryLock { nullptr };
+
+using ReadFunction = ssize_t (*) (int, void*, size_t);
+using WriteFunction = ssize_t (*) (int, const void*, size_t);
+using PositionalWriteFunction = ssize_t (*) (int, const void*, size_t, off_t);
+using SeekFunction = off_t (*) (int, off_t, int);
+using DescriptorFunction = int (*) (int);
+using TruncateFunction = int (*) (int, off_t);
+std::atomic<ReadFunction> realRead { nullptr };
+std::atomic<WriteFunction> realWrite { nullptr };
+std::atomic<PositionalWriteFunction> realPositionalWrite { nullptr };
+std::atomic<SeekFunction> realSeek { nullptr };
+std::atomic<DescriptorFunction> realSync { nullptr }, realDataSync { nullptr }, realClose { nullptr };
+std::atomic<TruncateFunction> realTruncate { nullptr };
 } // namespace
 
 namespace realtime_guard
@@ -62,6 +76,7 @@ Scope::~Scope() { --activeScopes; }
 std::size_t forbiddenAllocations() noexcept { return allocations.load (std::memory_order_relaxed); }
 std::size_t forbiddenFrees() noexcept { return frees.load (std::memory_order_relaxed); }
 std::size_t forbiddenLocks() noexcept { return locks.load (std::memory_order_relaxed); }
+std::size_t forbiddenFileCalls() noexcept { return fileCalls.load (std::memory_order_relaxed); }
 } // namespace realtime_guard
 
 void* operator new (std::size_t bytes) { return allocate (bytes); }
@@ -77,14 +92,62 @@ void operator delete[] (void* block, std::size_t) noexcept { release (block); }
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
-    count (locks);
+    tally (locks);
     return next (realLock, "pthread_mutex_lock") (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
-    count (locks);
+    tally (locks);
     return next (realTryLock, "pthread_mutex_trylock") (mutex);
+}
+
+extern "C" ssize_t read (int descriptor, void* bytes, size_t count)
+{
+    tally (fileCalls);
+    return next (realRead, "read") (descriptor, bytes, count);
+}
+
+extern "C" ssize_t write (int descriptor, const void* bytes, size_t count)
+{
+    tally (fileCalls);
+    return next (realWrite, "write") (descriptor, bytes, count);
+}
+
+extern "C" ssize_t pwrite (int descriptor, const void* bytes, size_t count, off_t offset)
+{
+    tally (fileCalls);
+    return next (realPositionalWrite, "pwrite") (descriptor, bytes, count, offset);
+}
+
+extern "C" off_t lseek (int descriptor, off_t offset, int whence) noexcept
+{
+    tally (fileCalls);
+    return next (realSeek, "lseek") (descriptor, offset, whence);
+}
+
+extern "C" int fsync (int descriptor)
+{
+    tally (fileCalls);
+    return next (realSync, "fsync") (descriptor);
+}
+
+extern "C" int fdatasync (int descriptor)
+{
+    tally (fileCalls);
+    return next (realDataSync, "fdatasync") (descriptor);
+}
+
+extern "C" int ftruncate (int descriptor, off_t length) noexcept
+{
+    tally (fileCalls);
+    return next (realTruncate, "ftruncate") (descriptor, length);
+}
+
+extern "C" int close (int descriptor)
+{
+    tally (fileCalls);
+    return next (realClose, "close") (descriptor);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,8 +158,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void onAllocation (const volatile void*, std::size_t) { count (allocations); }
-void onRelease (const volatile void*) { count (frees); }
+void onAllocation (const volatile void*, std::size_t) { tally (allocations); }
+void onRelease (const volatile void*) { tally (frees); }
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
 } // namespace
 #else
@@ -109,26 +172,26 @@ extern "C" void __libc_free (void*);
 
 extern "C" void* malloc (std::size_t bytes)
 {
-    count (allocations);
+    tally (allocations);
     return __libc_malloc (bytes);
 }
 
-extern "C" void* calloc (std::size_t count_, std::size_t bytes)
+extern "C" void* calloc (std::size_t items, std::size_t bytes)
 {
-    count (allocations);
-    return __libc_calloc (count_, bytes);
+    tally (allocations);
+    return __libc_calloc (items, bytes);
 }
 
 extern "C" void* realloc (void* block, std::size_t bytes)
 {
-    count (allocations);
+    tally (allocations);
     return __libc_realloc (block, bytes);
 }
 
 extern "C" void free (void* block)
 {
     if (block != nullptr)
-        count (frees);
+        tally (frees);
     __libc_free (block);
 }
 #endif

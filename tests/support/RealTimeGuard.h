@@ -2,9 +2,10 @@
 #include <cstddef>
 
 // Counts what a real-time thread must never do while a guard scope is active on it: take memory
-// from the heap (operator new and malloc alike), give it back, or take a mutex (whether or not
-// another thread holds it; not taking any proves none is contended). Other threads are not
-// counted, so the work around the guarded call may do all of these.
+// from the heap (operator new and malloc alike), give it back, take a mutex (whether or not
+// another thread holds it; not taking any proves none is contended), or make a file call (read,
+// write, seek, sync, truncate, close). Other threads are not counted, so the work around the
+// guarded call may do all of these.
 namespace realtime_guard
 {
 class Scope
@@ -20,4 +21,5 @@ public:
 std::size_t forbiddenAllocations() noexcept;
 std::size_t forbiddenFrees() noexcept;
 std::size_t forbiddenLocks() noexcept;
+std::size_t forbiddenFileCalls() noexcept;
 } // namespace realtime_guard

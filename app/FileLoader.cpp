@@ -21,7 +21,8 @@ void FileLoader::start (const juce::File& file, double deviceRate, int peakColum
     request = { file, deviceRate, peakColumns };
     fraction = 0.0;
     loading = true;
-    startThread();
+    // Decoding may take the whole of a core for seconds: it gets what the audio leaves.
+    startThread (juce::Thread::Priority::background);
 }
 
 void FileLoader::cancel()

@@ -1,10 +1,15 @@
 #include "VarnelApplication.h"
+#include "BlockRecorder.h"
 #include "MainContentComponent.h"
 
 #include <VarnelResources.h>
 
 void VarnelApplication::initialise (const juce::String&)
 {
+    // The end-to-end test's hook: a recording writer slowed on purpose, as by a stalled disk.
+    // Only ever slower, never different: the recording must still hold every block.
+    BlockRecorder::testDelayPerChunkMs = juce::jlimit (0, 1000, juce::SystemStats::getEnvironmentVariable ("VARNEL_TEST_WRITER_DELAY_MS", {}).getIntValue());
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

@@ -6,6 +6,8 @@
 # file and finds what JACK captured meanwhile in it; saves the output and compares the file with
 # varnel-render's and dismisses the message that says where it went; quits and checks that the
 # preferences were written.
+# Opens a ten-minute file while the device runs and reports JACK's late cycles meanwhile; records
+# through a writer slowed on purpose, during which JACK must report no late cycle.
 # Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER
 set -euo pipefail
 
@@ -49,6 +51,8 @@ XML
 sox -n -r 48000 -c 2 -b 16 "$WORK/music/tone.wav" synth 20 sine 440 vol 0.5
 # Noise has no period: a stretch of it is found in a recording at one place only.
 sox -n -r 48000 -c 2 -b 16 "$WORK/music/noise.wav" synth 8 pinknoise vol 0.3
+# Ten minutes of stereo: a load that takes a while.
+sox -n -r 48000 -c 2 -b 16 "$WORK/music/long.wav" synth 600 sine 220 vol 0.5
 
 # The file dialogs run zenity when they find one: this one answers with the file named last.
 cat > "$WORK/bin/zenity" <<SH
@@ -62,7 +66,10 @@ export PATH="$WORK/bin:$PATH"
 
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="varnel-e2e-$$"
-jackd --no-realtime -d dummy -r 48000 -p 512 > "$WORK/jackd.log" 2>&1 &
+# Real-time scheduling where this machine allows it, as an audio setup has: a late cycle then
+# means the application waited, not that another program had the core.
+if chrt -f 10 true 2> /dev/null; then JACK_SCHEDULING=--realtime; else JACK_SCHEDULING=--no-realtime; fi
+jackd "$JACK_SCHEDULING" -d dummy -r 48000 -p 512 > "$WORK/jackd.log" 2>&1 &
 PIDS+=($!)
 jack_wait -w -t 10 > /dev/null || fail "the JACK server did not start"
 
@@ -75,7 +82,8 @@ openbox > "$WORK/openbox.log" 2>&1 &
 PIDS+=($!)
 sleep 0.5
 
-"$APP" > "$WORK/app.log" 2>&1 &
+# The recording's writer waits 200 ms before every chunk it writes, as on a slow disk.
+VARNEL_TEST_WRITER_DELAY_MS=200 "$APP" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
 PIDS+=($APP_PID)
 jack_ports_open () { jack_lsp 2>/dev/null | grep -q '^JUCEJack:out_1$'; }
@@ -91,6 +99,9 @@ capture ()  # capture NAME SECONDS
     jack_rec -f "$WORK/$1.wav" -d "$2" -b 16 JUCEJack:out_1 JUCEJack:out_2 > "$WORK/jack_rec.log" 2>&1 \
         || fail "jack_rec could not capture $1"
 }
+
+# Cycles in which JACK found the application's client not finished: each one a dropout.
+late_cycles () { grep -c 'client = JUCEJack' "$WORK/jackd.log" || true; }
 
 expect () # expect NAME tone FREQ | silence
 {
@@ -125,6 +136,27 @@ sleep 0.3
 capture resumed 1
 expect resumed tone 440
 
+# A ten-minute file opened while the device runs: it loads beside the audio thread. The tone
+# stays loaded until the new file is ready, so the new file's 220 Hz shows when it is. The late
+# cycles meanwhile are reported, not yet held to zero: on a two-core machine whose kernel does
+# not preempt, the loader's work on a quarter of a gigabyte of memory can still delay a cycle.
+late_before_load=$(late_cycles)
+answer "$WORK/music/long.wav"
+press o
+long_loaded ()  # plays a second; leaves playback stopped
+{
+    press space
+    sleep 0.3
+    capture long 1
+    # Silence: the space stopped what the end of the load had started; try again.
+    "$CHECK" "$WORK/long.wav" silence > /dev/null && return 1
+    press space
+    "$CHECK" "$WORK/long.wav" tone 220 > /dev/null
+}
+wait_for 30 long_loaded || fail "the ten-minute file did not load"
+expect long tone 220
+echo "ten-minute load: $(( $(late_cycles) - late_before_load )) late cycles"
+
 # Stream output while playing: what JACK captured must be in the recording, sample for sample.
 answer "$WORK/music/noise.wav"
 press o
@@ -132,6 +164,7 @@ sleep 1.5
 press space
 sleep 0.5
 answer "$WORK/out/streamed.wav"
+late_before_recording=$(late_cycles)
 press s
 sleep 0.5
 capture captured 2
@@ -139,6 +172,9 @@ press s
 sleep 0.5
 echo "streamed:"
 "$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" || fail "the recording does not hold what was played"
+[ "$(late_cycles)" = "$late_before_recording" ] || fail "JACK reported late cycles during the recording"
+xdotool search --onlyvisible --name '^Part of' > /dev/null 2>&1 && fail "the slowed recording lost audio"
+echo "recording through a slowed writer: nothing lost, no late cycle"
 press space
 sleep 1
 

@@ -17,9 +17,10 @@
 #include <memory>
 #include <optional>
 
-// The whole content of the main window: owns the controls, the feeder with its two engines, the
-// waveform view and the preferences; it is the audio source of the device, the listener of every
-// control and the target of dropped files.
+// The whole content of the main window: lays out the controls and the waveform and wires them to
+// the feeder, the parameter model, the file loader, the output recorder and the preferences; it
+// is the audio source of the device, the listener of every control and the target of dropped
+// files.
 //
 // Threads: everything runs on the message thread except getNextAudioBlock (audio thread) and
 // prepareToPlay / releaseResources (the thread that starts or stops the device, under the audio
@@ -121,7 +122,6 @@ private:
 
     std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
     void seek (WaveformHit hit);
-
 
     // ---- message thread
     const juce::File storageFolder;

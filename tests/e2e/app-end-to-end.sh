@@ -6,14 +6,16 @@
 # file and finds what JACK captured meanwhile in it; saves the output and compares the file with
 # varnel-render's and dismisses the message that says where it went; quits and checks that the
 # preferences were written.
-# Opens a ten-minute file while the device runs and reports JACK's late cycles meanwhile; records
-# through a writer slowed on purpose, during which JACK must report no late cycle.
-# Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER
+# Opens a ten-minute file while the device runs and records through a writer slowed on purpose:
+# JACK must report no late cycle of the application's meanwhile, other than those in which the
+# machine itself stalled (seen by the stall witness).
+# Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER STALL_WITNESS
 set -euo pipefail
 
 APP="$1"
 CHECK="$2"
 RENDER="$3"
+WITNESS="$4"
 WORK="$(mktemp -d)"
 PIDS=()
 
@@ -69,7 +71,11 @@ export JACK_DEFAULT_SERVER="varnel-e2e-$$"
 # Real-time scheduling where this machine allows it, as an audio setup has: a late cycle then
 # means the application waited, not that another program had the core.
 if chrt -f 10 true 2> /dev/null; then JACK_SCHEDULING=--realtime; else JACK_SCHEDULING=--no-realtime; fi
-jackd "$JACK_SCHEDULING" -d dummy -r 48000 -p 512 > "$WORK/jackd.log" 2>&1 &
+# Every line of JACK's log carries the wall-clock time it came, to be set beside the witness's.
+stamp_lines () { while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done; }
+jackd "$JACK_SCHEDULING" -d dummy -r 48000 -p 512 > >(stamp_lines > "$WORK/jackd.log") 2>&1 &
+PIDS+=($!)
+"$WITNESS" > "$WORK/stalls.log" 2> "$WORK/witness.log" &
 PIDS+=($!)
 jack_wait -w -t 10 > /dev/null || fail "the JACK server did not start"
 
@@ -100,8 +106,30 @@ capture ()  # capture NAME SECONDS
         || fail "jack_rec could not capture $1"
 }
 
-# Cycles in which JACK found the application's client not finished: each one a dropout.
-late_cycles () { grep -c 'client = JUCEJack' "$WORK/jackd.log" || true; }
+# Cycles since the wall-clock time $1 in which JACK found the application's client not
+# finished, each one a dropout: prints "LATE STALLED", the cycles the application is to blame
+# for and those in which the machine itself stalled for 4 ms or more (from 50 ms before JACK
+# told of the cycle to 10 ms after: the cycle that ran late began up to two periods earlier).
+late_cycles_since ()
+{
+    awk -v since="$1" -v n=0 '
+        FNR == NR { if ($2 >= 4) { ended[n] = $1; length_s[n] = $2 / 1000; ++n } next }
+        /client = JUCEJack/ && $1 >= since {
+            stalled = 0
+            for (i = 0; i < n; ++i)
+                if (ended[i] >= $1 - 0.05 && ended[i] - length_s[i] <= $1 + 0.01) stalled = 1
+            if (stalled) ++machine; else ++application
+        }
+        END { print application + 0, machine + 0 }' "$WORK/stalls.log" "$WORK/jackd.log"
+}
+# Fails when the application is to blame for a late cycle since $2; says what the machine did.
+expect_no_late_cycle_since () # expect_no_late_cycle_since WHAT SINCE
+{
+    local counts; counts=$(late_cycles_since "$2")
+    local application="${counts% *}" machine="${counts#* }"
+    [ "$application" = 0 ] || fail "JACK reported $application late cycles $1"
+    echo "$1: no late cycle of the application's ($machine while the machine itself stalled)"
+}
 
 expect () # expect NAME tone FREQ | silence
 {
@@ -137,10 +165,8 @@ capture resumed 1
 expect resumed tone 440
 
 # A ten-minute file opened while the device runs: it loads beside the audio thread. The tone
-# stays loaded until the new file is ready, so the new file's 220 Hz shows when it is. The late
-# cycles meanwhile are reported, not yet held to zero: on a two-core machine whose kernel does
-# not preempt, the loader's work on a quarter of a gigabyte of memory can still delay a cycle.
-late_before_load=$(late_cycles)
+# stays loaded until the new file is ready, so the new file's 220 Hz shows when it is.
+load_started=$EPOCHREALTIME
 answer "$WORK/music/long.wav"
 press o
 long_loaded ()  # plays a second; leaves playback stopped
@@ -155,7 +181,7 @@ long_loaded ()  # plays a second; leaves playback stopped
 }
 wait_for 30 long_loaded || fail "the ten-minute file did not load"
 expect long tone 220
-echo "ten-minute load: $(( $(late_cycles) - late_before_load )) late cycles"
+expect_no_late_cycle_since "while a ten-minute file loaded" "$load_started"
 
 # Stream output while playing: what JACK captured must be in the recording, sample for sample.
 answer "$WORK/music/noise.wav"
@@ -164,7 +190,7 @@ sleep 1.5
 press space
 sleep 0.5
 answer "$WORK/out/streamed.wav"
-late_before_recording=$(late_cycles)
+recording_started=$EPOCHREALTIME
 press s
 sleep 0.5
 capture captured 2
@@ -172,9 +198,9 @@ press s
 sleep 0.5
 echo "streamed:"
 "$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" || fail "the recording does not hold what was played"
-[ "$(late_cycles)" = "$late_before_recording" ] || fail "JACK reported late cycles during the recording"
 xdotool search --onlyvisible --name '^Part of' > /dev/null 2>&1 && fail "the slowed recording lost audio"
-echo "recording through a slowed writer: nothing lost, no late cycle"
+echo "recording through a slowed writer: nothing lost"
+expect_no_late_cycle_since "while recording through a slowed writer" "$recording_started"
 press space
 sleep 1
 

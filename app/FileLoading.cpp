@@ -42,8 +42,8 @@ void MainContentComponent::openFile (const juce::File& file)
 void MainContentComponent::loadFile (const juce::File& file)
 {
     // Playback of the previous sample stops at once; it stays loaded until the new one is ready.
-    freezeButton.setToggleState (false, juce::sendNotificationSync);
-    feeder.setTransportState (Feeder::stopNowRequest);
+    transport.stopNow();
+    freezeButton.setToggleState (false, juce::dontSendNotification);
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
 
@@ -95,7 +95,7 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     waveform.setEndMarker (feeder.regionEnd.load());
     waveform.setStartMarker (feeder.regionStart.load());
     waveform.repaint();
-    feeder.loopEnabled = loopButton.getToggleState();
+    transport.setLooping (loopButton.getToggleState());
 
     if (announce && deviceSampleRate.load() <= 0.0)
         showProblem ("No audio device is open",

@@ -225,12 +225,12 @@ void MainContentComponent::closeAuxWindows()
 
     auxWindows.clear();
     // The device is not reconfigured while anything plays, whichever dialog closed the windows.
-    settingsButton.setEnabled (! feeder.isActive());
+    settingsButton.setEnabled (! transport.isActive());
 }
 
 void MainContentComponent::showAudioSettings()
 {
-    if (feeder.isActive())
+    if (transport.isActive())
         return;
 
     closeAuxWindows();
@@ -269,11 +269,11 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &playButton)
         playClicked();
     else if (button == &pauseButton)
-        feeder.pauseEnabled = pauseButton.getToggleState();
+        transport.setPaused (pauseButton.getToggleState());
     else if (button == &freezeButton)
-        feeder.freezeEnabled = freezeButton.getToggleState();
+        transport.setFrozen (freezeButton.getToggleState());
     else if (button == &loopButton)
-        feeder.loopEnabled = loopButton.getToggleState();
+        transport.setLooping (loopButton.getToggleState());
     else if (button == &naturaliseButton)
         naturaliseClicked();
     else if (button == &resetButton)
@@ -304,7 +304,7 @@ void MainContentComponent::timerCallback()
 void MainContentComponent::takeBackgroundWork()
 {
     feeder.releaseRetired();
-    if (feeder.takeChange())
+    if (transport.takeChange())
         transportChanged();
 
     if (deviceRateChanged.exchange (false) && currentFile.existsAsFile())

@@ -7,6 +7,7 @@
 #include "Preferences.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
+#include "Transport.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
 
@@ -18,7 +19,8 @@
 #include <optional>
 
 // The whole content of the main window: lays out the controls and the waveform and wires them to
-// the feeder, the parameter model, the file loader, the output recorder and the preferences; it
+// the feeder, the transport, the parameter model, the file loader, the output recorder and the
+// preferences; it
 // is the audio source of the device, the listener of every control and the target of dropped
 // files.
 //
@@ -98,7 +100,7 @@ private:
     void stopRecording();
     // Tells the user how much of the recording the disk could not take, if anything.
     void reportMissingAudio (const OutputRecorder::ClosedRecording& closed);
-    void stopTransport();
+    void stopPlaybackNow();
     // Asks for the output file; none when the dialog was cancelled.
     juce::File chooseOutputFile();
     void reportUnwritable (const juce::File& file);
@@ -138,6 +140,7 @@ private:
 
     // ---- message thread; the audio thread renders from it (see Feeder)
     Feeder feeder;
+    Transport transport { feeder };
     ParameterModel parameters { feeder };
 
     // ---- written by prepareToPlay, read by the message thread

@@ -25,7 +25,7 @@ void MainContentComponent::streamClicked()
         return;
     }
     preferences.outputChosen (file);
-    setStreamIndicator (feeder.isActive() ? 2 : 1);
+    setStreamIndicator (transport.isActive() ? 2 : 1);
 }
 
 void MainContentComponent::saveClicked()
@@ -42,7 +42,7 @@ void MainContentComponent::saveClicked()
         return;
     }
 
-    stopTransport();
+    stopPlaybackNow();
     const auto file = chooseOutputFile();
     if (file == juce::File())
         return;
@@ -85,9 +85,9 @@ void MainContentComponent::reportMissingAudio (const OutputRecorder::ClosedRecor
     });
 }
 
-void MainContentComponent::stopTransport()
+void MainContentComponent::stopPlaybackNow()
 {
-    feeder.setTransportState (Feeder::stopNowRequest);
+    transport.stopNow();
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
     // The stop cleared the feeder's freeze; the button shows it.

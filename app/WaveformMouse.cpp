@@ -43,7 +43,7 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
         return;
 
     // While playing the feeder posts the seek to the next block.
-    if (feeder.isActive())
+    if (transport.isActive())
     {
         seek (*hit);
         return;
@@ -65,7 +65,7 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
     if (! hit)
         return;
 
-    if (feeder.isActive())
+    if (transport.isActive())
     {
         seek (*hit);
         return;

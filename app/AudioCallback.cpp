@@ -25,7 +25,7 @@ void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sa
 
 void MainContentComponent::releaseResources()
 {
-    feeder.setTransportState (Feeder::stopNowRequest);
+    transport.stopNow();
 
     reportMissingAudio (output.endRecording());
 }
@@ -45,7 +45,7 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
 void MainContentComponent::transportChanged()
 {
     // The feeder's state now counts, not when the change was flagged.
-    if (! feeder.isActive() || feeder.isPaused())
+    if (! transport.isPlaying())
     {
         stopRecording();
 
@@ -68,9 +68,8 @@ void MainContentComponent::transportChanged()
 
 void MainContentComponent::playClicked()
 {
-    const bool wasActive = feeder.isActive();
-    // Without a running output nothing would act on the start, nor ever end the playback.
-    if (! wasActive && ! outputIsPlaying (deviceManager))
+    const auto press = transport.playPressed (outputIsPlaying (deviceManager));
+    if (press == Transport::Press::noOutput)
     {
         playButton.setToggleState (false, juce::dontSendNotification);
         showProblem ("No audio output", "There is no working audio output, so nothing can play. Choose an output device "
@@ -78,13 +77,11 @@ void MainContentComponent::playClicked()
         return;
     }
 
-    feeder.setTransportState (wasActive ? Feeder::stopRequest : Feeder::startRequest);
+    // The transport released both.
+    freezeButton.setToggleState (false, juce::dontSendNotification);
+    pauseButton.setToggleState (false, juce::dontSendNotification);
 
-    // Their handlers clear the feeder's flags.
-    freezeButton.setToggleState (false, juce::sendNotificationSync);
-    pauseButton.setToggleState (false, juce::sendNotificationSync);
-
-    if (! wasActive)
+    if (press == Transport::Press::started)
         streamButton.setColour (juce::TextButton::buttonColourId, darkslategrey);
 }
 

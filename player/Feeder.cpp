@@ -16,10 +16,16 @@ juce::int64 wrapIntoRegion (juce::int64 frame, juce::int64 start, juce::int64 en
     return start + (offset < 0 ? offset + length : offset);
 }
 
-int mixingFactorIsZero (float pitchA, float pitchB)
+bool sameToAThousandth (float a, float b)
 {
-    // Pitches equal to a thousandth of a semitone play configuration A alone.
-    return (int) (pitchA * 1000.0f) == (int) (pitchB * 1000.0f);
+    return (int) (a * 1000.0f) == (int) (b * 1000.0f);
+}
+
+// B is heard only when it differs from A: pitches and formants equal to a thousandth of a
+// semitone play configuration A alone.
+bool configurationsMatch (float pitchA, float formantA, float pitchB, float formantB)
+{
+    return sameToAThousandth (pitchA, pitchB) && sameToAThousandth (formantA, formantB);
 }
 } // namespace
 
@@ -438,7 +444,7 @@ int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, 
 
 void Feeder::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
 {
-    const float g = mixingFactorIsZero (pitchA.load(), pitchB.load()) ? 0.0f : mixAmount.load();
+    const float g = configurationsMatch (pitchA.load(), formantA.load(), pitchB.load(), formantB.load()) ? 0.0f : mixAmount.load();
     const int channels = std::min (a.getNumChannels(), b.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)
     {

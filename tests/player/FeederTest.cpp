@@ -331,20 +331,23 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
     }
 }
 
-TEST_F (FeederTest, MixIsIgnoredWhenPitchesMatchToAThousandth)
+// B sounds when its pitch or its formant differs from A's by a thousandth of a semitone or more.
+TEST_F (FeederTest, MixIsIgnoredWhenPitchesAndFormantsMatchToAThousandth)
 {
-    auto render = [this] (float pitchB, float mix) {
+    auto render = [this] (float pitchB, float formantB, float mix) {
         EXPECT_TRUE (load (tones (1, 44100, 44100, 220), 44100, 44100));
         feeder.pitchA = 3.0004f;
+        feeder.formantA = -2.0004f;
         feeder.pitchB = pitchB;
-        feeder.formantB = 5.0f;
+        feeder.formantB = formantB;
         feeder.mixAmount = mix;
         request (Feeder::startRequest);
         return playToEnd (512, 30);
     };
-    const auto aAlone = render (3.0004f, 0.0f);
-    EXPECT_EQ (render (3.0009f, 1.0f), aAlone);
-    EXPECT_NE (render (3.0011f, 1.0f), aAlone);
+    const auto aAlone = render (3.0004f, -2.0004f, 0.0f);
+    EXPECT_EQ (render (3.0009f, -2.0009f, 1.0f), aAlone);
+    EXPECT_NE (render (3.0011f, -2.0004f, 1.0f), aAlone) << "a pitch of B's own";
+    EXPECT_NE (render (3.0004f, 5.0f, 1.0f), aAlone) << "a formant of B's own";
 }
 
 TEST (SpeedLaw, FeederValues)

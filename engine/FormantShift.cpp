@@ -1,11 +1,10 @@
 #include "VarnelCore.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace
 {
-constexpr float absoluteFloor = 0.01f;
-constexpr float relativeFloor = 0.01f; // 40 dB below the loudest envelope value
+constexpr float envelopeFloor = 0.01f;
 
 // One pass of the one-pole smoother along frequency; upward passes keep the envelope above a
 // floor that bounds the division into fine structure.
@@ -31,12 +30,34 @@ void smoothUpWithFloor (float* env, const float* coeff, int bins, float floor)
     }
 }
 
+// The warp moves the envelope; it must not make the band louder than the source frame. On sparse
+// spectra (a pure tone, an abrupt onset) bins whose envelope lies at the floor, far below the
+// loudest, take the loudest level when the warp reads there: leakage raised by up to the
+// envelope's whole range, tens of dB of energy. Ordinary material seldom gains energy in the warp
+// (speech's envelope comes out as without the bound), so this rarely acts there. Energies count
+// with the weights the band is heard with, since the crossover silences part of each band.
+void keepBandEnergy (const float* source, float* shifted, const float* weight, int bins)
+{
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < bins; ++i)
+    {
+        const double w = (double) weight[i] * weight[i];
+        before += w * source[i] * source[i];
+        after += w * shifted[i] * shifted[i];
+    }
+    if (after <= before)
+        return;
+    const float scale = (float) std::sqrt (before / after);
+    for (int i = 0; i < bins; ++i)
+        shifted[i] *= scale;
+}
+
 // The envelope read at position x, or the floor where x lies beyond the last usable bin.
 float warpedEnvelope (const float* env, float x, int limit)
 {
     const int n = (int) x;
     if (n >= limit)
-        return absoluteFloor;
+        return envelopeFloor;
     return env[n] + (env[n + 1] - env[n]) * (x - (float) n);
 }
 } // namespace
@@ -54,18 +75,9 @@ void VarnelCore::shiftFormants() noexcept
         for (int i = 0; i < halfN; ++i)
             env[i] = magnitude[i];
         smoothDown (env, envelopeCoeff, halfN);
-
-        // The floor follows the loudest part of the envelope: fine structure is magnitude over
-        // envelope, and a bin whose envelope had decayed to a tiny absolute floor would come out
-        // of the warp raised by up to the full envelope range (tens of dB on sparse spectra).
-        float loudest = 0.0f;
-        for (int i = 0; i < halfN; ++i)
-            loudest = std::max (loudest, env[i]);
-        const float floor = std::max (absoluteFloor, loudest * relativeFloor);
-
-        smoothUpWithFloor (env, envelopeCoeff, halfN, floor);
+        smoothUpWithFloor (env, envelopeCoeff, halfN, envelopeFloor);
         smoothDown (env, envelopeCoeff, halfN);
-        smoothUpWithFloor (env, envelopeCoeff, halfN, floor);
+        smoothUpWithFloor (env, envelopeCoeff, halfN, envelopeFloor);
 
         for (int i = 0; i < halfN; ++i)
             shifted[i] = magnitude[i] / env[i];
@@ -76,5 +88,8 @@ void VarnelCore::shiftFormants() noexcept
         float* const bassShifted = bassMagnForm[ch];
         for (int k = 0; k < bassBins; ++k)
             bassShifted[k] = bassMagnitude[k] / env[k / 2] * warpedEnvelope (env, (float) k * 0.5f * r, bassBins - 1);
+
+        keepBandEnergy (magnitude, shifted, mainBandWeight, halfN);
+        keepBandEnergy (bassMagnitude, bassShifted, crossover, bassBins);
     }
 }

@@ -100,9 +100,13 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
     }
 
     EXPECT_EQ (nonFinite, 0);
-    // The source peaks near 0.9. Extreme formant shifts of its pure tones can raise leakage bins
-    // to the tone's level (peaks near 10 over ten minutes); a real fault shows as orders of magnitude.
-    EXPECT_LT (peak, 16.0f);
+    // Shifts of pitch, speed and formant move energy around without making it. Extreme formant
+    // shifts brighten the abrupt onsets of pure tones into short bursts: within twice the
+    // source's peak over this run's 20 s, up to 2.5 times over the full ten minutes.
+    float sourcePeak = 0.0f;
+    for (float v : source)
+        sourcePeak = std::max (sourcePeak, std::fabs (v));
+    EXPECT_LT (peak, (soakSeconds() <= 20.0 ? 2.0f : 3.0f) * sourcePeak);
     EXPECT_EQ (varnel::engineAllocationCount(), engineAllocations);
     EXPECT_EQ (realtime_guard::forbiddenAllocations(), heapAllocations);
 }

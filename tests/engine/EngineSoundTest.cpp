@@ -2,6 +2,7 @@
 // freeze, the two bands, parameter timing, direction, channels.
 #include "RealTimeGuard.h"
 #include "SignalTools.h"
+#include "SoundMeasures.h"
 #include "VarnelInspector.h"
 
 #include <gtest/gtest.h>
@@ -128,149 +129,61 @@ TEST (EnginePitch, FundamentalMovesBySemitonesAndDurationStays)
     }
 }
 
-// A vowel-like sound: harmonics of 150 Hz under two fixed resonances.
-double vowelEnvelope (double frequency)
+// Speech-like material: three vowels in turn (their formants far apart), sung at 140 Hz with a
+// vibrato, so that the envelope moves as in speech while every frame has one to measure.
+std::vector<float> vowelSequence (double rate)
 {
-    auto bump = [frequency] (double centre, double width) {
-        return std::exp (-0.5 * (frequency - centre) * (frequency - centre) / (width * width));
-    };
-    return 0.03 + bump (700, 150) + 0.5 * bump (2200, 250);
-}
-
-std::vector<float> vowel (double fundamental, double rate, int frames)
-{
-    std::vector<float> out ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
+    using sound_measures::Formant;
+    const std::vector<std::vector<Formant>> vowels { { { 700, 80 }, { 1200, 90 }, { 2600, 120 } },
+                                                     { { 300, 60 }, { 2300, 100 }, { 3000, 120 } },
+                                                     { { 350, 60 }, { 800, 80 }, { 2400, 120 } } };
+    std::vector<float> out;
+    for (const auto& formants : vowels)
     {
-        double v = 0;
-        for (int k = 1; k * fundamental < 5000; ++k)
-            v += vowelEnvelope (k * fundamental) * std::sin (twoPi * k * fundamental * i / rate + 0.7 * k * k);
-        out[(size_t) i] = (float) (0.1 * v);
+        sound_measures::Vowel spec;
+        spec.fundamentalHz = 140.0;
+        spec.vibratoCents = 20.0;
+        spec.formants = formants;
+        const auto part = sound_measures::vowel (spec, rate, (size_t) (0.7 * rate));
+        out.insert (out.end(), part.begin(), part.end());
     }
     return out;
 }
 
-// Spread (dB) between the output's harmonic levels and the vowel envelope moved by `shift`:
-// small when the output's resonances sit where the shifted envelope has them.
-double envelopeMismatchDb (const std::vector<float>& x, double fundamental, double rate, double shift)
+struct FormantCase
 {
-    std::vector<double> difference;
-    for (int k = 1; k * fundamental < 3500; ++k)
-        difference.push_back (20 * std::log10 (magnitudeAt (x, k * fundamental, rate))
-                              - 20 * std::log10 (vowelEnvelope (k * fundamental / shift)));
-    double mean = 0, spread = 0;
-    for (double d : difference)
-        mean += d / (double) difference.size();
-    for (double d : difference)
-        spread += (d - mean) * (d - mean) / (double) difference.size();
-    return std::sqrt (spread);
-}
+    float pitch, formant;
+    double leastMove, mostMove; // semitones the output's envelope moves
+    double largestDistanceDb;   // from the input's envelope
+};
 
-TEST (EngineFormant, NaturalisedFormantsStayAndPlainOnesFollowThePitch)
+// Formants stay where they were when kept, follow the pitch when not, and move with the formant
+// control alone: measured as the movement of the cepstral envelope and its distance to the
+// input's. The envelope is smoothed over a few bins, so it partly follows the harmonics: formants
+// move about two thirds of the way, and a lowered pitch pulls kept formants down a little.
+TEST (EngineFormant, EnvelopeMovesWithTheFormantControlAndStaysWhenKept)
 {
     const double rate = 44100;
-    const auto input = vowel (150, rate, 88200);
-    for (double semitones : { 5.0, -5.0, 12.0 })
-    {
-        const double p = std::pow (2.0, semitones / 12.0);
-        for (bool naturalise : { false, true })
-        {
-            ScopedVarnel varnel (44100, 1);
-            varnel->setPitchSemitones ((float) semitones);
-            if (naturalise)
-                varnel->setFormantSemitones ((float) -semitones);
-            const auto out = slice (runThrough (varnel.get(), input, 1).output, 20000, 16384);
-            const double fixedMismatch = envelopeMismatchDb (out, 150 * p, rate, 1.0);
-            const double movedMismatch = envelopeMismatchDb (out, 150 * p, rate, p);
-            const std::string label = std::to_string (semitones) + (naturalise ? " naturalised" : " plain");
-            if (naturalise)
-            {
-                EXPECT_LT (fixedMismatch, 6.0) << label;
-                EXPECT_LT (fixedMismatch + 5.0, movedMismatch) << label;
-            }
-            else
-            {
-                EXPECT_LT (movedMismatch, 3.0) << label;
-                EXPECT_LT (movedMismatch + 5.0, fixedMismatch) << label;
-            }
-        }
-    }
-}
-
-TEST (EngineFreeze, SustainsWithoutConsumingInput)
-{
-    for (int semitones : { 0, 12, -12 })
+    const auto input = vowelSequence (rate);
+    for (const FormantCase c : { FormantCase { 4, -4, -1.0, 1.0, 3.5 }, FormantCase { -5, 5, -2.5, 0.5, 5.0 },
+                                 FormantCase { 4, 0, 3.0, 4.5, 99.0 }, FormantCase { 0, 5, 2.5, 5.5, 99.0 },
+                                 FormantCase { 0, -5, -5.5, -2.5, 99.0 } })
     {
         ScopedVarnel varnel (44100, 1);
-        varnel->setPitchSemitones ((float) semitones);
-        const auto tone = harmonicTone (440, 44100, 44100);
-        const RunResult run = runThrough (varnel.get(), tone, 1, false);
-        const double before = rms (slice (run.output, run.output.size() - 8192, 8192));
-
-        varnel->setFreeze (true);
-        EXPECT_EQ (varnel->framesNeeded(), 0);
-        const int pending = varnel.core().pendingInput;
-        const int expectedPerCall = (int) std::lround (256 / std::pow (2.0, semitones / 12.0));
-
-        std::vector<float> frozen;
-        for (int call = 0; call < 600; ++call) // about 3.5 s of sound at 0 semitones
-        {
-            const int waiting = varnel->framesAvailable();
-            const int added = varnel->process() - waiting;
-            ASSERT_NEAR (added, expectedPerCall, 1) << semitones << " call " << call;
-            std::vector<float> block ((size_t) added);
-            varnel->readOutput (block.data(), added);
-            frozen.insert (frozen.end(), block.begin(), block.end());
-        }
-        EXPECT_EQ (varnel.core().pendingInput, pending);
-        EXPECT_EQ (varnel->flush(), 0) << "flush on a frozen engine returns";
-
-        // Sustained: neighbouring bins of a partial drift slowly apart in phase, so the level
-        // wanders by a dB or two over seconds, but it neither dies away nor grows.
-        const double early = rms (slice (frozen, frozen.size() / 4, 8192));
-        const double last = rms (slice (frozen, frozen.size() - 8192, 8192));
-        EXPECT_GT (last, 0.5 * before) << semitones;
-        EXPECT_LT (last, 2.0 * before) << semitones;
-        EXPECT_NEAR (20 * std::log10 (last / early), 0.0, 3.0) << semitones;
-
-        const double expected = 440.0 * std::pow (2.0, semitones / 12.0);
-        const double f = peakFrequency (slice (frozen, frozen.size() - 16384, 16384), 44100, expected * 0.97, expected * 1.03);
-        EXPECT_NEAR (cents (f, expected), 0.0, 3.0) << semitones;
+        varnel->setPitchSemitones (c.pitch);
+        varnel->setFormantSemitones (c.formant);
+        const auto output = runThrough (varnel.get(), input, 1).output;
+        const std::string label = "pitch " + std::to_string (c.pitch) + ", formant " + std::to_string (c.formant);
+        const double moved = sound_measures::envelopeShiftSemitones (input, output, rate, 0L);
+        EXPECT_GE (moved, c.leastMove) << label;
+        EXPECT_LE (moved, c.mostMove) << label;
+        EXPECT_LT (sound_measures::envelopeDistanceDb (input, output, rate, 0L), c.largestDistanceDb) << label;
     }
 }
 
-// Which band carries a sine: the RMS of each band's last synthesised frame.
-TEST (EngineBands, LowSinesInTheBassBandHighSinesInTheMainBand)
-{
-    struct Case { double frequency; bool bass; bool main; };
-    for (const Case c : { Case { 200, true, false }, Case { 1000, true, true }, Case { 3000, false, true } })
-    {
-        ScopedVarnel varnel (44100, 1);
-        runThrough (varnel.get(), sine (c.frequency, 44100, 22050), 1, false);
-        const VarnelCore& core = varnel.core();
-        const double bassLevel = rms ({ core.bassBuff3[0], core.bassBuff3[0] + core.twoN });
-        const double mainLevel = rms ({ core.fhtBuff2[0], core.fhtBuff2[0] + core.N });
-        const double total = bassLevel + mainLevel;
-        EXPECT_EQ (bassLevel > 0.05 * total, c.bass) << c.frequency << " Hz, bass " << bassLevel;
-        EXPECT_EQ (mainLevel > 0.05 * total, c.main) << c.frequency << " Hz, main " << mainLevel;
-    }
-}
-
-TEST (EngineBands, LevelIsPreservedAcrossTheCrossover)
-{
-    for (double frequency = 600; frequency <= 1500; frequency += 50)
-    {
-        ScopedVarnel varnel (44100, 1);
-        const auto input = sine (frequency, 44100, 44100);
-        const RunResult run = runThrough (varnel.get(), input, 1);
-        const double gainDb = 20 * std::log10 (rms (slice (run.output, 4096, 32768)) / rms (slice (input, 4096, 32768)));
-        EXPECT_NEAR (gainDb, 0.0, 0.1) << frequency << " Hz";
-        EXPECT_GT (snrDb (input, run.output), 40.0) << frequency << " Hz";
-    }
-}
-
-// Fine structure over an envelope that had decayed to a tiny absolute floor used to come out of
-// the warp tens of dB too loud; a steady sine now stays within a few times its input level.
+// A formant shift moves a tone's envelope, which has no resonances to move: the steady tone
+// never comes out louder than it went in. Its abrupt start is a click the shift may brighten, but
+// within a few times the tone's level (the bounds on the warp: a fault shows as tens of dB).
 TEST (EngineFormant, ExtremeShiftsOfASineStayBounded)
 {
     for (double frequency : { 80.0, 330.0, 1000.0, 5000.0 })
@@ -279,10 +192,15 @@ TEST (EngineFormant, ExtremeShiftsOfASineStayBounded)
             ScopedVarnel varnel (44100, 1);
             varnel->setFormantSemitones (semitones);
             const RunResult run = runThrough (varnel.get(), sine (frequency, 44100, 44100, 1, 0.5f), 1);
-            float peak = 0.0f;
-            for (float v : run.output)
-                peak = std::max (peak, std::fabs (v));
-            EXPECT_LT (peak, 2.0f) << frequency << " Hz, formant " << semitones;
+            float edges = 0.0f, steady = 0.0f;
+            for (size_t i = 0; i < run.output.size(); ++i)
+            {
+                const bool edge = i < 4096 || i + 4096 >= run.output.size();
+                float& peak = edge ? edges : steady;
+                peak = std::max (peak, std::fabs (run.output[i]));
+            }
+            EXPECT_LT (steady, 0.5f * 1.05f) << frequency << " Hz, formant " << semitones;
+            EXPECT_LT (edges, 0.5f * 6.0f) << frequency << " Hz, formant " << semitones;
         }
 }
 

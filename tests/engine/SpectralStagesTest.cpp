@@ -592,6 +592,15 @@ TEST (SpectralFormant, FlatSpectrumGivesItsLevelAsEnvelopeAndUnitFineStructure)
     }
 }
 
+// Energy of a band's magnitudes as heard through its crossover weights.
+double heardEnergy (const float* magnitude, const float* weight, int bins)
+{
+    double energy = 0.0;
+    for (int i = 0; i < bins; ++i)
+        energy += (double) weight[i] * weight[i] * magnitude[i] * magnitude[i];
+    return energy;
+}
+
 // A broad resonance moves by the formant factor: with r = 1/f the shifted spectrum at bin i
 // shows the input around bin i * r.
 struct WarpCase
@@ -621,32 +630,49 @@ TEST_P (SpectralFormantWarp, ResonanceMovesToItsBinOverTheReciprocal)
     const int found = (int) (std::max_element (shifted, shifted + half) - shifted);
     EXPECT_NEAR (found, c.movedPeak, 3);
 
+    // A band the warp would make louder is scaled back to the source's heard energy as a whole,
+    // so the shape is checked against one common scale per band.
+    const float* env = core.fhtEnvTemp;
+    const auto mainWarp = [&] (int i) {
+        const float x = (float) i * c.reciprocal;
+        const int n = (int) x;
+        const float warped = n < half - 1 ? env[n] + (env[n + 1] - env[n]) * (x - (float) n) : 0.01f;
+        return core.fhtMagn[0][i] / env[i] * warped;
+    };
+    const double mainScale = shifted[found] / mainWarp (found);
+    EXPECT_LE (mainScale, 1.0 + 1e-5);
+    EXPECT_LE (heardEnergy (shifted, core.mainBandWeight, half),
+               1.0001 * heardEnergy (core.fhtMagn[0], core.mainBandWeight, half));
     const int last = std::min (half - 16, (int) ((half - 1) / c.reciprocal) - 1);
     for (int i = 16; i <= last; ++i)
     {
         if (i * c.reciprocal < 16)
             continue;
-        ASSERT_NEAR (shifted[i], shape (i * c.reciprocal), 0.04 * shape (i * c.reciprocal)) << "bin " << i;
+        const double expected = mainScale * shape (i * c.reciprocal);
+        ASSERT_NEAR (shifted[i], expected, 0.04 * expected) << "bin " << i;
     }
 
     // Positions at or beyond the last envelope bin read the floor 0.01.
-    const float* env = core.fhtEnvTemp;
     for (int i = 0; i < half; ++i)
     {
         const float x = (float) i * c.reciprocal;
         if ((int) x < half - 1)
             continue;
-        ASSERT_NEAR (shifted[i], core.fhtMagn[0][i] / env[i] * 0.01f, 1e-6f) << "bin " << i;
+        ASSERT_NEAR (shifted[i], mainScale * core.fhtMagn[0][i] / env[i] * 0.01f, 1e-6f) << "bin " << i;
     }
     // The bass band reads the same envelope at half its bin index.
-    for (int k = 0; k < core.bassBins; ++k)
-    {
+    EXPECT_LE (heardEnergy (core.bassMagnForm[0], core.crossover, core.bassBins),
+               1.0001 * heardEnergy (core.bassMagn[0], core.crossover, core.bassBins));
+    const auto bassWarp = [&] (int k) {
         const float x = (float) k * 0.5f * c.reciprocal;
         const int n = (int) x;
         const float warped = n < core.bassBins - 1 ? env[n] + (env[n + 1] - env[n]) * (x - (float) n) : 0.01f;
-        ASSERT_NEAR (core.bassMagnForm[0][k], core.bassMagn[0][k] / env[k / 2] * warped, 1e-5f * core.bassMagn[0][k])
-            << "bass bin " << k;
-    }
+        return core.bassMagn[0][k] / env[k / 2] * warped;
+    };
+    const double bassScale = core.bassMagnForm[0][0] / bassWarp (0);
+    EXPECT_LE (bassScale, 1.0 + 1e-5);
+    for (int k = 0; k < core.bassBins; ++k)
+        ASSERT_NEAR (core.bassMagnForm[0][k], bassScale * bassWarp (k), 1e-5f * core.bassMagn[0][k]) << "bass bin " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P (SpectralFactors, SpectralFormantWarp, ::testing::Values (

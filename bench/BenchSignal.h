@@ -112,11 +112,12 @@ inline const std::vector<float>& testSignal()
     return signal;
 }
 
-// One stereo high-quality engine set to the mode; null and the reason on failure.
-inline Varnel* createModeEngine (const Mode& mode, const char** error)
+// One stereo high-quality engine, in the engine mode, set to the mode; null and the reason on
+// failure.
+inline Varnel* createModeEngine (const Mode& mode, const char** error, int engineMode = varnelClassicMode)
 {
     Varnel* engine = nullptr;
-    if (createVarnel (&engine, sampleRate, numChannels, 1) != varnelOk)
+    if (createVarnelInMode (&engine, sampleRate, numChannels, 1, engineMode) != varnelOk)
     {
         destroyVarnel (&engine);
         *error = "createVarnel failed";

@@ -1,10 +1,11 @@
-// Our engine beside Rubber Band's R2 engine and SoundTouch on the same 30 s of stereo 44.1 kHz
-// material in the same six modes, each single-threaded and fed in 512-frame blocks as a
-// real-time player would. Every iteration takes the whole material once (so half speed yields
-// 60 s of output and double speed 15 s), carrying on from the previous iteration. rt_factor is
-// seconds of output per CPU second. After the run a table sets the three side by side, with
-// Varnel's speed relative to Rubber Band's. SoundTouch has no formant control, so it sits out
-// the mode that keeps formants.
+// Our engine's two modes beside Rubber Band's R2 and R3 engines and SoundTouch on the same 30 s
+// of stereo 44.1 kHz material in the same six modes, each single-threaded and fed in 512-frame
+// blocks as a real-time player would. Every iteration takes the whole material once (so half
+// speed yields 60 s of output and double speed 15 s), carrying on from the previous iteration.
+// rt_factor is seconds of output per CPU second. After the run a table sets them side by side,
+// with each Varnel mode's speed relative to the Rubber Band engine it is weighed against (classic
+// against R2, fine against R3). SoundTouch has no formant control, so it sits out the mode that
+// keeps formants.
 
 #include "BenchSignal.h"
 
@@ -28,12 +29,15 @@ using namespace varnelbench;
 enum Library
 {
     varnelLibrary,
+    varnelFineLibrary,
     rubberBandLibrary,
+    rubberBandR3Library,
     soundTouchLibrary,
     numLibraries
 };
 
-constexpr std::array<const char*, numLibraries> libraryNames { { "Varnel", "RubberBand", "SoundTouch" } };
+constexpr std::array<const char*, numLibraries> libraryNames { { "Varnel", "VarnelFine", "RubberBand", "RubberBandR3",
+                                                                 "SoundTouch" } };
 
 // Output blocks that cover one pass over the material at the mode's speed.
 int blocksPerPass (const Mode& mode)
@@ -48,11 +52,11 @@ void setRealTimeFactor (benchmark::State& state, long long framesProduced)
                                                       benchmark::Counter::kIsRate);
 }
 
-void runVarnel (benchmark::State& state, const Mode& mode)
+void runVarnel (benchmark::State& state, const Mode& mode, int engineMode)
 {
     const std::vector<float>& source = testSignal();
     const char* error = nullptr;
-    Varnel* engine = createModeEngine (mode, &error);
+    Varnel* engine = createModeEngine (mode, &error, engineMode);
     if (engine == nullptr)
     {
         state.SkipWithError (error);
@@ -72,7 +76,7 @@ void runVarnel (benchmark::State& state, const Mode& mode)
     destroyVarnel (&engine);
 }
 
-void runRubberBand (benchmark::State& state, const Mode& mode)
+void runRubberBand (benchmark::State& state, const Mode& mode, bool finer)
 {
     using Stretcher = RubberBand::RubberBandStretcher;
     // R2 asks for at most one window (2048 frames here) per call; a larger request would just
@@ -80,7 +84,8 @@ void runRubberBand (benchmark::State& state, const Mode& mode)
     constexpr int maxProcessFrames = 4096;
 
     const std::vector<float>& source = testSignal();
-    Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever;
+    Stretcher::Options options = Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever
+                                 | (finer ? Stretcher::OptionEngineFiner : Stretcher::OptionEngineFaster);
     if (keepsFormants (mode))
         options |= Stretcher::OptionFormantPreserved;
     Stretcher stretcher (sampleRate, numChannels, options, 100.0 / mode.speedPercent,
@@ -106,7 +111,10 @@ void runRubberBand (benchmark::State& state, const Mode& mode)
         {
             while (stretcher.available() < blockFrames)
             {
-                const int needed = std::min (static_cast<int> (stretcher.getSamplesRequired()), maxProcessFrames);
+                // R3 may ask for nothing while it still has less than a block to give: a block
+                // then goes in anyway.
+                const int asked = static_cast<int> (stretcher.getSamplesRequired());
+                const int needed = std::min (asked > 0 ? asked : blockFrames, maxProcessFrames);
                 // It takes separate channels; splitting the looping interleaved source is part of
                 // what a player pays for it.
                 for (int i = 0; i < needed; ++i)
@@ -163,8 +171,10 @@ void runLibrary (benchmark::State& state, Library library, const Mode& mode)
     state.SetLabel (mode.name);
     switch (library)
     {
-        case varnelLibrary: runVarnel (state, mode); break;
-        case rubberBandLibrary: runRubberBand (state, mode); break;
+        case varnelLibrary: runVarnel (state, mode, varnelClassicMode); break;
+        case varnelFineLibrary: runVarnel (state, mode, varnelFineMode); break;
+        case rubberBandLibrary: runRubberBand (state, mode, false); break;
+        case rubberBandR3Library: runRubberBand (state, mode, true); break;
         case soundTouchLibrary: runSoundTouch (state, mode); break;
         case numLibraries: break;
     }
@@ -172,9 +182,9 @@ void runLibrary (benchmark::State& state, Library library, const Mode& mode)
 
 bool supports (Library library, const Mode& mode)
 {
-    if (mode.formantSemitones == 0.0f || library == varnelLibrary)
+    if (mode.formantSemitones == 0.0f || library == varnelLibrary || library == varnelFineLibrary)
         return true;
-    return library == rubberBandLibrary && keepsFormants (mode);
+    return (library == rubberBandLibrary || library == rubberBandR3Library) && keepsFormants (mode);
 }
 
 std::string benchmarkName (Library library, const Mode& mode)
@@ -250,30 +260,29 @@ void printTable (std::ostream& out, const MeasurementTable& table)
             std::snprintf (text, sizeof (text), "-");
         return std::string (text);
     };
-    auto row = [&out] (const std::string& a, const std::string& b, const std::string& c, const std::string& d,
-                       const std::string& e, const std::string& f) {
-        char line[256];
-        std::snprintf (line, sizeof (line), "%-21s | %9s | %14s | %13s | %15s | %18s\n", a.c_str(), b.c_str(),
-                       c.c_str(), d.c_str(), e.c_str(), f.c_str());
-        out << line;
+    auto ratio = [] (double a, double b) {
+        char text[32] = "-";
+        if (a > 0.0 && b > 0.0)
+            std::snprintf (text, sizeof (text), "%.2f", a / b);
+        return std::string (text);
     };
 
-    out << "\nReal-time factor (seconds of output per CPU second); ratios per second of output\n";
-    row ("mode", "Varnel rt", "Rubber Band rt", "SoundTouch rt", "Varnel/RB speed", "Varnel/RB CPU time");
+    out << "\nReal-time factor (seconds of output per CPU second)\n";
+    char line[256];
+    std::snprintf (line, sizeof (line), "%-21s | %9s | %9s | %9s | %9s | %10s | %12s | %12s | %12s\n", "mode", "classic",
+                   "fine", "R2", "R3", "SoundTouch", "classic/R2", "fine/R3", "fine/R2");
+    out << line;
     for (std::size_t m = 0; m < modes.size(); ++m)
     {
-        const double varnel = table[varnelLibrary][m].value();
-        const double rubberBand = table[rubberBandLibrary][m].value();
-        const double soundTouch = table[soundTouchLibrary][m].value();
-        const bool both = varnel > 0.0 && rubberBand > 0.0;
-        char speed[32] = "-";
-        char cpuTime[32] = "-";
-        if (both)
-        {
-            std::snprintf (speed, sizeof (speed), "%.2f", varnel / rubberBand);
-            std::snprintf (cpuTime, sizeof (cpuTime), "%.2f", rubberBand / varnel);
-        }
-        row (modes[m].name, cell (varnel), cell (rubberBand), cell (soundTouch), speed, cpuTime);
+        const double classic = table[varnelLibrary][m].value();
+        const double fine = table[varnelFineLibrary][m].value();
+        const double r2 = table[rubberBandLibrary][m].value();
+        const double r3 = table[rubberBandR3Library][m].value();
+        std::snprintf (line, sizeof (line), "%-21s | %9s | %9s | %9s | %9s | %10s | %12s | %12s | %12s\n", modes[m].name,
+                       cell (classic).c_str(), cell (fine).c_str(), cell (r2).c_str(), cell (r3).c_str(),
+                       cell (table[soundTouchLibrary][m].value()).c_str(), ratio (classic, r2).c_str(),
+                       ratio (fine, r3).c_str(), ratio (fine, r2).c_str());
+        out << line;
     }
     out.flush();
 }

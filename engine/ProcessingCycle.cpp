@@ -1,5 +1,6 @@
 #include "FloatingPoint.h"
 #include "VarnelCore.h"
+#include "FineStretcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,8 @@ int VarnelCore::estimateNeed() const noexcept
 // lets process() run.
 int VarnelCore::framesNeeded() const noexcept
 {
+    if (fine != nullptr)
+        return fine->framesNeeded();
     return std::min (estimateNeed(), queueSize - pendingInput);
 }
 
@@ -160,6 +163,8 @@ void VarnelCore::frozenCycle() noexcept
 
 int VarnelCore::process() noexcept
 {
+    if (fine != nullptr)
+        return fine->process();
     varnel::enableFlushToZero();
     frameSpeed = frameTags[0].speed;
 
@@ -228,6 +233,8 @@ int VarnelCore::flush() noexcept
     // Frozen cycles consume no input, so filling with silence would never get anywhere.
     if (frozen)
         return outputAvailable;
+    if (fine != nullptr)
+        return fine->flush();
 
     varnel::enableFlushToZero();
     process();

@@ -27,13 +27,15 @@ bool isRepeated (float value, float memory)
     return value == memory || std::isnan (value);
 }
 
-int buildEngine (VarnelCore*& core, int sampleRate, int numChannels, int highQuality)
+int buildEngine (VarnelCore*& core, int sampleRate, int numChannels, int highQuality, int mode)
 {
     if (! isSupportedSampleRate (sampleRate))
         return varnelIncompatibleSampleRate;
     if (! isSupportedChannelCount (numChannels))
         return varnelIncorrectChannels;
-    core = VarnelCore::create (sampleRate, numChannels, highQuality);
+    if (mode != varnelClassicMode && mode != varnelFineMode)
+        return varnelValueOutOfRange;
+    core = VarnelCore::create (sampleRate, numChannels, highQuality, mode == varnelFineMode);
     return core != nullptr ? varnelOk : varnelOutOfMemory;
 }
 } // namespace
@@ -45,12 +47,17 @@ Varnel::~Varnel()
 
 int createVarnel (Varnel** handle, int sampleRate, int numChannels, int highQuality)
 {
+    return createVarnelInMode (handle, sampleRate, numChannels, highQuality, varnelClassicMode);
+}
+
+int createVarnelInMode (Varnel** handle, int sampleRate, int numChannels, int highQuality, int mode)
+{
     if (handle == nullptr)
         return varnelInstanceDoesNotExist;
     *handle = new (std::nothrow) Varnel();
     if (*handle == nullptr)
         return varnelOutOfMemory;
-    return buildEngine ((*handle)->core, sampleRate, numChannels, highQuality);
+    return buildEngine ((*handle)->core, sampleRate, numChannels, highQuality, mode);
 }
 
 int destroyVarnel (Varnel** handle)
@@ -95,10 +102,11 @@ int Varnel::changeSampleRate (int rate)
         return varnelOk;
     const int numChannels = core->numChannels;
     const int highQuality = core->qualityFlag;
+    const int mode = core->fine != nullptr ? varnelFineMode : varnelClassicMode;
     // Released first, so a rejected rate leaves no engine rather than a stale one.
     VarnelCore::destroy (core);
     core = nullptr;
-    return buildEngine (core, rate, numChannels, highQuality);
+    return buildEngine (core, rate, numChannels, highQuality, mode);
 }
 
 int Varnel::reset()

@@ -23,6 +23,11 @@ constexpr int varnelReversed = 1;
 constexpr int varnelReversedToForward = 2;
 constexpr int varnelForwardToReversed = 3;
 
+// Engine modes of createVarnelInMode. Classic is the phase vocoder the engine has always had;
+// fine keeps partials coherent, attacks sharp and formants true, at a higher cost per frame.
+constexpr int varnelClassicMode = 0;
+constexpr int varnelFineMode = 1;
+
 // Rates and channel counts createVarnel accepts.
 constexpr int varnelLowestSampleRate = 32000;
 constexpr int varnelHighestSampleRate = 196000;
@@ -91,7 +96,7 @@ private:
     Varnel() noexcept = default;
     ~Varnel();
 
-    friend int createVarnel (Varnel**, int, int, int);
+    friend int createVarnelInMode (Varnel**, int, int, int, int);
     friend int destroyVarnel (Varnel**);
     friend struct VarnelInspector; // read access to the state for tests and diagnostics
 
@@ -102,6 +107,11 @@ private:
 // highQuality nonzero selects four-fold overlap, zero two-fold. On -9997 and -10000 *handle
 // holds an instance without an engine; on -9999 too, unless even that could not be allocated.
 int createVarnel (Varnel** handle, int sampleRate, int numChannels, int highQuality);
+
+// createVarnel in an engine mode (varnelClassicMode or varnelFineMode); createVarnel makes the
+// classic mode. Another mode gives -9995, with *handle holding an instance without an engine.
+// changeSampleRate keeps the mode.
+int createVarnelInMode (Varnel** handle, int sampleRate, int numChannels, int highQuality, int mode);
 
 // Releases the instance and sets *handle to null. Returns -9998 for a null handle or an
 // instance without an engine (such an instance is freed all the same).

@@ -1,5 +1,6 @@
 #include "VarnelCore.h"
 #include "EngineMemory.h"
+#include "FineStretcher.h"
 
 #include <cmath>
 #include <new>
@@ -25,14 +26,14 @@ bool isSupportedChannelCount (int numChannels) noexcept
     return numChannels >= 1 && numChannels <= VarnelCore::maxChannels;
 }
 
-VarnelCore* VarnelCore::create (int sampleRate, int numChannels, int highQuality) noexcept
+VarnelCore* VarnelCore::create (int sampleRate, int numChannels, int highQuality, bool fineMode) noexcept
 {
     void* place = varnel::allocateEngineMemory ("VarnelCore", sizeof (VarnelCore));
     if (place == nullptr)
         return nullptr;
 
     auto* core = new (place) VarnelCore();
-    if (! core->build (sampleRate, numChannels, highQuality))
+    if (! core->build (sampleRate, numChannels, highQuality, fineMode))
     {
         destroy (core);
         return nullptr;
@@ -50,6 +51,8 @@ void VarnelCore::destroy (VarnelCore* core) noexcept
 
 VarnelCore::~VarnelCore()
 {
+    if (fine != nullptr)
+        fine->destroy();
     if (mainTransform != nullptr)
         mainTransform->~HartleyTransform();
     if (bassTransform != nullptr)
@@ -90,7 +93,7 @@ HartleyTransform* VarnelCore::createTransform (int size) noexcept
     return transform;
 }
 
-bool VarnelCore::build (int rate, int channels, int highQuality) noexcept
+bool VarnelCore::build (int rate, int channels, int highQuality, bool fineMode) noexcept
 {
     const RateSelection selection = selectFrameSize (rate);
 
@@ -125,6 +128,8 @@ bool VarnelCore::build (int rate, int channels, int highQuality) noexcept
         return false;
 
     buildTables();
+    if (fineMode && (fine = FineStretcher::create (*this)) == nullptr)
+        return false;
     reset();
     return true;
 }
@@ -295,4 +300,6 @@ void VarnelCore::reset() noexcept
     // Renormalising at the same moments as a new engine makes a reset engine sound exactly like
     // one: the same render gives the same file whatever played before.
     renormCounter = 0;
+    if (fine != nullptr)
+        fine->reset();
 }

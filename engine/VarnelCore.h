@@ -23,6 +23,8 @@ RateSelection selectFrameSize (int sampleRate) noexcept;
 bool isSupportedSampleRate (int sampleRate) noexcept;
 bool isSupportedChannelCount (int numChannels) noexcept;
 
+class FineStretcher;
+
 // The whole state of one engine instance: configuration, constant tables, every buffer and the
 // processing counters. Everything is allocated at construction through the engine's allocation
 // routine; processing only reads and writes what is here.
@@ -38,7 +40,7 @@ public:
 
     // Builds a core; returns nullptr when any allocation fails (all of it released again).
     // The caller has checked the rate and channel count.
-    static VarnelCore* create (int sampleRate, int numChannels, int highQuality) noexcept;
+    static VarnelCore* create (int sampleRate, int numChannels, int highQuality, bool fineMode) noexcept;
     static void destroy (VarnelCore* core) noexcept;
 
     void reset() noexcept;
@@ -158,6 +160,9 @@ public:
     HartleyTransform* mainTransform = nullptr;
     HartleyTransform* bassTransform = nullptr;
 
+    // The fine mode's processing, in place of the cycles above; null in the classic mode.
+    FineStretcher* fine = nullptr;
+
 private:
     struct Band;
     Band mainBand() noexcept;
@@ -180,12 +185,14 @@ private:
     int maxFramesPerCycle() const noexcept { return 4 * hop + 4; }
     bool outputHasRoomForACycle() const noexcept { return outputAvailable <= queueSize - maxFramesPerCycle(); }
 
+    friend class FineStretcher; // builds in the core's memory and fills its queues
+
     VarnelCore() noexcept = default;
     ~VarnelCore();
     VarnelCore (const VarnelCore&) = delete;
     VarnelCore& operator= (const VarnelCore&) = delete;
 
-    bool build (int sampleRate, int numChannels, int highQuality) noexcept;
+    bool build (int sampleRate, int numChannels, int highQuality, bool fineMode) noexcept;
     bool allocateBuffers() noexcept;
     void buildTables() noexcept;
 

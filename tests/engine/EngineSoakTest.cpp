@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -22,14 +24,15 @@ double soakSeconds()
     return text != nullptr ? std::atof (text) : 20.0;
 }
 
-class EngineSoak : public ::testing::TestWithParam<int> {};
+// Rate and engine mode.
+class EngineSoak : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree)
 {
-    const int rate = GetParam();
+    const auto [rate, mode] = GetParam();
     const int channels = 2;
     const int blockFrames = 512;
-    ScopedVarnel varnel (rate, channels);
+    ScopedVarnel varnel (rate, channels, 1, mode);
     std::mt19937 random (1234u + (unsigned) rate);
     std::uniform_real_distribution<float> semitones (-24.0f, 24.0f), percent (25.0f, 400.0f), unit (0.0f, 1.0f);
 
@@ -102,16 +105,18 @@ TEST_P (EngineSoak, RandomParametersEveryBlockStayFiniteBoundedAndAllocationFree
     EXPECT_EQ (nonFinite, 0);
     // Shifts of pitch, speed and formant move energy around without making it. Extreme formant
     // shifts brighten the abrupt onsets of pure tones into short bursts: within twice the
-    // source's peak over this run's 20 s, up to 2.5 times over the full ten minutes.
+    // source's peak over this run's 20 s, up to 2.5 (classic) and 3.2 (fine) times over the
+    // full ten minutes.
     float sourcePeak = 0.0f;
     for (float v : source)
         sourcePeak = std::max (sourcePeak, std::fabs (v));
-    EXPECT_LT (peak, (soakSeconds() <= 20.0 ? 2.0f : 3.0f) * sourcePeak);
+    EXPECT_LT (peak, (soakSeconds() <= 20.0 ? 2.0f : 3.5f) * sourcePeak);
     EXPECT_EQ (varnel::engineAllocationCount(), engineAllocations);
     EXPECT_EQ (realtime_guard::forbiddenAllocations(), heapAllocations);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, EngineSoak, ::testing::Values (44100, 96000));
+INSTANTIATE_TEST_SUITE_P (RatesAndModes, EngineSoak,
+                          ::testing::Combine (::testing::Values (44100, 96000), ::testing::Values (varnelClassicMode, varnelFineMode)));
 
 TEST (AllocationGuard, CountsAllocationsInsideAScope)
 {

@@ -12,8 +12,8 @@ struct VarnelInspector
 class ScopedVarnel
 {
 public:
-    ScopedVarnel (int sampleRate, int numChannels, int highQuality = 1)
-        : result (createVarnel (&handle, sampleRate, numChannels, highQuality)) {}
+    ScopedVarnel (int sampleRate, int numChannels, int highQuality = 1, int mode = varnelClassicMode)
+        : result (createVarnelInMode (&handle, sampleRate, numChannels, highQuality, mode)) {}
     ~ScopedVarnel() { destroyVarnel (&handle); }
     ScopedVarnel (const ScopedVarnel&) = delete;
     ScopedVarnel& operator= (const ScopedVarnel&) = delete;

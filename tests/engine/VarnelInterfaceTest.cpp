@@ -83,28 +83,50 @@ INSTANTIATE_TEST_SUITE_P (RatesAndChannels, CreationTest, ::testing::Values (
 
 TEST (VarnelCreation, EveryFailedAllocationReleasesAllAndLeavesNoEngine)
 {
-    const long long before = varnel::engineAllocationCount();
+    for (const int mode : { varnelClassicMode, varnelFineMode })
     {
-        ScopedVarnel probe (44100, 2);
-        ASSERT_EQ (probe.result, varnelOk);
-    }
-    const int allocationsPerEngine = (int) (varnel::engineAllocationCount() - before);
-    ASSERT_GT (allocationsPerEngine, 40);
+        const long long before = varnel::engineAllocationCount();
+        {
+            ScopedVarnel probe (44100, 2, 1, mode);
+            ASSERT_EQ (probe.result, varnelOk);
+        }
+        const int allocationsPerEngine = (int) (varnel::engineAllocationCount() - before);
+        ASSERT_GT (allocationsPerEngine, 40);
 
-    // Fail each allocation in turn; LeakSanitizer reports anything left behind.
-    for (int successes = 0; successes < allocationsPerEngine; ++successes)
-    {
-        varnel::failEngineAllocationsAfter (successes);
-        Varnel* varnel = nullptr;
-        const int result = createVarnel (&varnel, 44100, 2, 1);
-        varnel::failEngineAllocationsAfter (-1);
+        // Fail each allocation in turn; LeakSanitizer reports anything left behind.
+        for (int successes = 0; successes < allocationsPerEngine; ++successes)
+        {
+            varnel::failEngineAllocationsAfter (successes);
+            Varnel* varnel = nullptr;
+            const int result = createVarnelInMode (&varnel, 44100, 2, 1, mode);
+            varnel::failEngineAllocationsAfter (-1);
 
-        ASSERT_EQ (result, varnelOutOfMemory) << "allocation " << successes;
-        ASSERT_NE (varnel, nullptr);
-        expectNoEngine (varnel);
-        EXPECT_EQ (destroyVarnel (&varnel), varnelInstanceDoesNotExist);
-        EXPECT_EQ (varnel, nullptr);
+            ASSERT_EQ (result, varnelOutOfMemory) << "mode " << mode << ", allocation " << successes;
+            ASSERT_NE (varnel, nullptr);
+            expectNoEngine (varnel);
+            EXPECT_EQ (destroyVarnel (&varnel), varnelInstanceDoesNotExist);
+            EXPECT_EQ (varnel, nullptr);
+        }
     }
+}
+
+// The mode is chosen at creation and kept through a change of rate; createVarnel makes the
+// classic mode, and an unknown mode is refused with an instance but no engine.
+TEST (VarnelCreation, ModesAreChosenAtCreationAndKept)
+{
+    ScopedVarnel classic (44100, 2);
+    EXPECT_EQ (classic.core().fine, nullptr);
+
+    ScopedVarnel fine (44100, 2, 1, varnelFineMode);
+    ASSERT_EQ (fine.result, varnelOk);
+    EXPECT_NE (fine.core().fine, nullptr);
+    ASSERT_EQ (fine->changeSampleRate (96000), varnelOk);
+    EXPECT_NE (fine.core().fine, nullptr);
+
+    Varnel* unknown = nullptr;
+    EXPECT_EQ (createVarnelInMode (&unknown, 44100, 2, 1, 2), varnelValueOutOfRange);
+    expectNoEngine (unknown);
+    EXPECT_EQ (destroyVarnel (&unknown), varnelInstanceDoesNotExist);
 }
 
 TEST (VarnelCreation, ChangeSampleRateRebuildsWithDefaultsOrLeavesNoEngine)

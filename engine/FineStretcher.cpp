@@ -1,0 +1,648 @@
+#include "FineStretcher.h"
+#include "FloatingPoint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+constexpr int overlapFactor = 8;
+constexpr int kernelHalfWidth = 16;
+constexpr int kernelTaps = 2 * kernelHalfWidth;
+constexpr int kernelPhases = 512;
+constexpr int taperBins = 32;
+constexpr int envelopeIterations = 12;
+constexpr float envelopeTolerance = 0.23f; // 2 dB in natural log
+constexpr float logFloor = -30.0f;         // ln of a magnitude far below any sound
+constexpr float largestFormantGain = 6.9f; // ln of 60 dB
+
+double principalArgument (double phase)
+{
+    return phase - twoPi * std::floor ((phase + pi) / twoPi);
+}
+
+// Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
+// at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
+double kernelValue (double x)
+{
+    constexpr double cutoff = 1.0;
+    if (std::fabs (x) >= kernelHalfWidth)
+        return 0.0;
+    const double t = pi * x / kernelHalfWidth;
+    const double window = 0.35875 + 0.48829 * std::cos (t) + 0.14128 * std::cos (2.0 * t) + 0.01168 * std::cos (3.0 * t);
+    const double s = x == 0.0 ? 1.0 : std::sin (pi * cutoff * x) / (pi * cutoff * x);
+    return cutoff * s * window;
+}
+} // namespace
+
+FineStretcher::FineStretcher (VarnelCore& c) noexcept : core (c)
+{
+}
+
+FineStretcher* FineStretcher::create (VarnelCore& core) noexcept
+{
+    void* place = core.allocate ("FineStretcher", sizeof (FineStretcher));
+    if (place == nullptr)
+        return nullptr;
+    auto* stretcher = new (place) FineStretcher (core);
+    if (! stretcher->build())
+    {
+        stretcher->destroy();
+        return nullptr;
+    }
+    return stretcher;
+}
+
+void FineStretcher::destroy() noexcept
+{
+    if (transform != nullptr)
+        transform->~HartleyTransform();
+    transform = nullptr;
+    // The memory itself belongs to the core's blocks.
+    this->~FineStretcher();
+}
+
+bool FineStretcher::build() noexcept
+{
+    // Twice the classic frame: partials a semitone apart down to about 100 Hz stay resolved.
+    N = 2 * selectFrameSize ((int) core.sampleRate).frameSize;
+    half = N / 2;
+    hop = N / overlapFactor;
+    bins = half;
+    channels = core.numChannels;
+    stretchedSize = 8 * N;
+    stretchedMask = stretchedSize - 1;
+    onsetBlock = N / 16;
+    cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
+
+    void* place = core.allocate ("FineTransform", sizeof (HartleyTransform));
+    if (place == nullptr)
+        return false;
+    transform = new (place) HartleyTransform (N);
+    if (! transform->isValid())
+        return false;
+
+    window = core.allocateFloats ("fineWindow", N);
+    kernel = core.allocateFloats ("fineKernel", (kernelPhases + 1) * kernelTaps);
+    magnitude = core.allocateFloats ("fineMagnitude", bins);
+    previousRe = core.allocateFloats ("finePreviousRe", bins);
+    previousIm = core.allocateFloats ("finePreviousIm", bins);
+    outputRe = core.allocateFloats ("fineOutputRe", bins);
+    outputIm = core.allocateFloats ("fineOutputIm", bins);
+    rotationRe = core.allocateFloats ("fineRotationRe", bins);
+    rotationIm = core.allocateFloats ("fineRotationIm", bins);
+    advance = core.allocateFloats ("fineAdvance", bins);
+    peakOf = static_cast<int*> (core.allocate ("finePeakOf", sizeof (int) * (std::size_t) bins));
+    envelope = core.allocateFloats ("fineEnvelope", N);
+    cepstrum = core.allocateFloats ("fineCepstrum", N);
+    formantGain = core.allocateFloats ("fineFormantGain", bins);
+    if (! (window && kernel && magnitude && previousRe && previousIm && outputRe && outputIm && rotationRe && rotationIm
+           && advance && peakOf && envelope && cepstrum && formantGain))
+        return false;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        frame[ch] = core.allocateFloats ("fineFrame", N);
+        spectrumRe[ch] = core.allocateFloats ("fineSpectrumRe", bins);
+        spectrumIm[ch] = core.allocateFloats ("fineSpectrumIm", bins);
+        stretched[ch] = core.allocateFloats ("fineStretched", stretchedSize);
+        if (! (frame[ch] && spectrumRe[ch] && spectrumIm[ch] && stretched[ch]))
+            return false;
+    }
+
+    // Hann for analysis and synthesis: its square sums to 3/8 of the overlap at every sample.
+    for (int i = 0; i < N; ++i)
+        window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
+    windowScale = 1.0f / ((float) N * 0.375f * (float) overlapFactor);
+
+    for (int phase = 0; phase <= kernelPhases; ++phase)
+    {
+        const double fraction = (double) phase / kernelPhases;
+        float* row = kernel + phase * kernelTaps;
+        double sum = 0.0;
+        for (int j = 0; j < kernelTaps; ++j)
+            sum += (row[j] = (float) kernelValue (fraction + kernelHalfWidth - 1 - j));
+        for (int j = 0; j < kernelTaps; ++j)
+            row[j] = (float) (row[j] / sum);
+    }
+    reset();
+    return true;
+}
+
+void FineStretcher::reset() noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        std::fill_n (stretched[ch], stretchedSize, 0.0f);
+        previousSample[ch] = 0.0f;
+    }
+    std::fill_n (previousRe, bins, 1.0f);
+    std::fill_n (previousIm, bins, 0.0f);
+    std::fill_n (outputRe, bins, 1.0f);
+    std::fill_n (outputIm, bins, 0.0f);
+    std::fill_n (rotationRe, bins, 1.0f);
+    std::fill_n (rotationIm, bins, 0.0f);
+    std::fill_n (advance, bins, 0.0f);
+    std::fill_n (formantGain, bins, 1.0f);
+    onsetCount = 0;
+    detectedUpTo = 0;
+    blockEnergyCount = 0;
+    framesMade = 0;
+    consumed = 0;
+    // Frames start a whole window before the first input frame, stepping one to one, so the
+    // first input frame gets a full overlap; the output starts exactly there.
+    nextCentre = idealCentre = -N;
+    analysedCentre = 0;
+    analysed = false;
+    locked = false;
+    resampled = N + half;
+    clearedUpTo = 0;
+}
+
+float FineStretcher::inputSample (int channel, long long frameIndex) const noexcept
+{
+    if (frameIndex < consumed || frameIndex >= inputEnd())
+        return 0.0f;
+    return core.inputFeed[channel][(core.feedRead + (int) (frameIndex - consumed)) & VarnelCore::queueMask];
+}
+
+FrameTag FineStretcher::inputTag (long long frameIndex) const noexcept
+{
+    if (frameIndex < consumed || frameIndex >= inputEnd())
+        return { core.speed, core.pitch, 0 };
+    return core.tagDataFeed[(core.feedRead + (int) (frameIndex - consumed)) & VarnelCore::queueMask];
+}
+
+// Onsets: a block whose energy of first differences (which favours attacks over steady low
+// tones) jumps well above the blocks before it.
+void FineStretcher::detectOnsets() noexcept
+{
+    constexpr int history = 8;
+    while (detectedUpTo + onsetBlock <= inputEnd())
+    {
+        double energy = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float last = previousSample[ch];
+            for (long long i = detectedUpTo; i < detectedUpTo + onsetBlock; ++i)
+            {
+                const float x = inputSample (ch, i);
+                energy += (double) (x - last) * (x - last);
+                last = x;
+            }
+            previousSample[ch] = last;
+        }
+        double mean = 0.0;
+        for (int i = 0; i < blockEnergyCount; ++i)
+            mean += blockEnergies[i] / blockEnergyCount;
+        const bool sudden = energy > 1e-6 * onsetBlock && energy > 10.0 * mean;
+        const bool recent = onsetCount > 0 && detectedUpTo - onsets[onsetCount - 1] < 4 * onsetBlock;
+        if (sudden && ! recent && blockEnergyCount == history)
+        {
+            if (onsetCount == maxOnsets)
+            {
+                std::copy (onsets + 1, onsets + maxOnsets, onsets);
+                --onsetCount;
+            }
+            onsets[onsetCount++] = detectedUpTo;
+        }
+        if (blockEnergyCount < history)
+            blockEnergies[blockEnergyCount++] = energy;
+        else
+        {
+            std::copy (blockEnergies + 1, blockEnergies + history, blockEnergies);
+            blockEnergies[history - 1] = energy;
+        }
+        detectedUpTo += onsetBlock;
+    }
+}
+
+bool FineStretcher::onsetWithin (long long first, long long last) const noexcept
+{
+    for (int i = 0; i < onsetCount; ++i)
+        if (onsets[i] + onsetBlock > first && onsets[i] < last)
+            return true;
+    return false;
+}
+
+void FineStretcher::consumeInputBefore (long long frameIndex) noexcept
+{
+    const long long count = std::min (frameIndex, inputEnd()) - consumed;
+    if (count <= 0)
+        return;
+    core.feedRead = (core.feedRead + (int) count) & VarnelCore::queueMask;
+    core.pendingInput -= (int) count;
+    consumed += count;
+    int kept = 0;
+    for (int i = 0; i < onsetCount; ++i)
+        if (onsets[i] + N >= consumed)
+            onsets[kept++] = onsets[i];
+    onsetCount = kept;
+}
+
+bool FineStretcher::outputHasRoom() const noexcept
+{
+    // A frame yields a hop of stretched signal, read at a pitch ratio of at least 1/4.
+    return core.outputAvailable <= VarnelCore::queueSize - (4 * hop + 8);
+}
+
+bool FineStretcher::canMakeFrame() const noexcept
+{
+    const long long centre = std::llround (nextCentre);
+    const bool inputReady = centre + half + onsetBlock <= inputEnd() || core.frozen;
+    const bool ringHasRoom = (framesMade + overlapFactor + 1) * hop - ((long long) resampled - kernelHalfWidth) <= stretchedSize;
+    return inputReady && ringHasRoom && outputHasRoom();
+}
+
+int FineStretcher::process() noexcept
+{
+    varnel::enableFlushToZero();
+    detectOnsets();
+    if (core.frozen)
+    {
+        // Frozen before anything was analysed there is nothing to sustain.
+        if (analysed && canMakeFrame())
+            makeFrame();
+    }
+    else
+        while (canMakeFrame())
+            makeFrame();
+    return core.outputAvailable;
+}
+
+void FineStretcher::makeFrame() noexcept
+{
+    const long long centre = std::llround (nextCentre);
+    const FrameTag tag = inputTag (std::max (centre, 0LL));
+    if (core.frozen)
+        sustainPhases();
+    else
+    {
+        const bool holdsOnset = onsetWithin (centre - half, centre + half);
+        const long long analysisHop = centre - analysedCentre;
+        // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
+        // barely moved, so the last one is sustained instead.
+        if (analysed && ! holdsOnset && ! locked && analysisHop < hop / 4)
+            sustainPhases();
+        else
+        {
+            analyse (centre);
+            lockPhases (! analysed || (holdsOnset && ! locked), (double) analysisHop);
+            analysedCentre = centre;
+            analysed = true;
+        }
+        locked = holdsOnset;
+    }
+    if (core.formantReciprocal != 1.0f)
+        findEnvelope();
+    synthesise (core.frozen ? core.pitch : tag.pitch);
+    frameCentre[framesMade % frameRingSize] = (double) centre;
+    ++framesMade;
+
+    if (! core.frozen)
+        nextCentre += nextAnalysisStep();
+    resample();
+    consumeInputBefore (std::min ({ std::llround (nextCentre) - half, (long long) std::floor (inputPositionAt (resampled)) - 1,
+                                    detectedUpTo - onsetBlock }));
+}
+
+// Before the first input frame, and over an onset, frames step one to one; elsewhere by the
+// stretch, paying back over the following frames what the one-to-one steps borrowed.
+double FineStretcher::nextAnalysisStep() noexcept
+{
+    const FrameTag tag = inputTag (std::max (std::llround (nextCentre), 0LL));
+    const double nominal = (double) hop * tag.speed / tag.pitch;
+    if (nextCentre < 0.0)
+    {
+        idealCentre = nextCentre + hop;
+        return hop;
+    }
+    // idealCentre is where the next frame would be without the one-to-one steps.
+    idealCentre += nominal;
+    if (locked)
+        return hop;
+    const double owed = idealCentre - nextCentre - nominal;
+    return std::clamp (nominal + 0.25 * owed, 0.25 * nominal, 4.0 * nominal);
+}
+
+void FineStretcher::analyse (long long centre) noexcept
+{
+    std::fill_n (magnitude, bins, 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = frame[ch];
+        // Centred on the frame's middle (zero phase there), so a steady partial's phase does not
+        // depend on where the window starts.
+        for (int i = 0; i < N; ++i)
+            x[(i + half) & (N - 1)] = inputSample (ch, centre - half + i) * window[i];
+        transform->forward (x);
+        float* re = spectrumRe[ch];
+        float* im = spectrumIm[ch];
+        re[0] = x[0];
+        im[0] = 0.0f;
+        for (int k = 1; k < bins; ++k)
+        {
+            const float a = x[k], b = x[k + half];
+            re[k] = 0.5f * (a + b);
+            im[k] = 0.5f * (b - a);
+        }
+        for (int k = 0; k < bins; ++k)
+            magnitude[k] += std::sqrt (re[k] * re[k] + im[k] * im[k]);
+    }
+}
+
+// Identity phase locking: each peak's phase advances by its measured frequency; the bins of its
+// region keep their phase relation to it. The rotation is found on the channels' sum.
+void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
+{
+    float loudest = 0.0f;
+    for (int k = 0; k < bins; ++k)
+        loudest = std::max (loudest, magnitude[k]);
+    const float quiet = loudest * 1e-5f;
+
+    int lastPeak = -1;
+    for (int k = 0; k < bins; ++k)
+    {
+        float re = 0.0f, im = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            re += spectrumRe[ch][k];
+            im += spectrumIm[ch][k];
+        }
+        const float length = std::sqrt (re * re + im * im);
+        // Channels that cancel in the sum leave the first channel's phase.
+        if (length < 1e-3f * magnitude[k] || length == 0.0f)
+        {
+            re = spectrumRe[0][k];
+            im = spectrumIm[0][k];
+        }
+        const float norm = std::sqrt (re * re + im * im);
+        const float inRe = norm > 0.0f ? re / norm : 1.0f, inIm = norm > 0.0f ? im / norm : 0.0f;
+
+        const bool peak = magnitude[k] > quiet && (k < 1 || magnitude[k] > magnitude[k - 1]) && (k < 2 || magnitude[k] > magnitude[k - 2])
+                          && (k + 1 >= bins || magnitude[k] >= magnitude[k + 1]) && (k + 2 >= bins || magnitude[k] >= magnitude[k + 2]);
+        if (resetPhases || analysisHop <= 0.0)
+        {
+            outputRe[k] = inRe;
+            outputIm[k] = inIm;
+            rotationRe[k] = 1.0f;
+            rotationIm[k] = 0.0f;
+            if (resetPhases)
+                advance[k] = (float) (twoPi * k * hop / N);
+        }
+        else if (peak)
+        {
+            const double expected = twoPi * k * analysisHop / N;
+            const double measured = std::atan2 ((double) inIm * previousRe[k] - (double) inRe * previousIm[k],
+                                                (double) inRe * previousRe[k] + (double) inIm * previousIm[k]);
+            const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
+            advance[k] = (float) (frequency * hop);
+            const float c = (float) std::cos (advance[k]), s = (float) std::sin (advance[k]);
+            const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
+            const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
+            outputRe[k] = oRe / oNorm;
+            outputIm[k] = oIm / oNorm;
+            rotationRe[k] = outputRe[k] * inRe + outputIm[k] * inIm;
+            rotationIm[k] = outputIm[k] * inRe - outputRe[k] * inIm;
+        }
+        peakOf[k] = peak ? k : lastPeak;
+        if (peak)
+            lastPeak = k;
+        previousRe[k] = inRe;
+        previousIm[k] = inIm;
+        // Kept for the region pass below: the input phasor, in the output slots of non-peaks.
+        if (! peak && ! resetPhases && analysisHop > 0.0)
+        {
+            outputRe[k] = inRe;
+            outputIm[k] = inIm;
+        }
+    }
+    if (resetPhases || analysisHop <= 0.0)
+        return;
+
+    // Each bin follows the nearer peak, split at the quietest bin between two peaks.
+    int previousPeak = -1;
+    for (int k = 0; k < bins;)
+    {
+        int nextPeak = k;
+        while (nextPeak < bins && peakOf[nextPeak] != nextPeak)
+            ++nextPeak;
+        int split = nextPeak;
+        if (previousPeak >= 0 && nextPeak < bins)
+        {
+            split = previousPeak + 1;
+            for (int j = previousPeak + 1; j < nextPeak; ++j)
+                if (magnitude[j] < magnitude[split])
+                    split = j;
+        }
+        else if (previousPeak >= 0)
+            split = bins;
+        for (int j = k; j < nextPeak; ++j)
+        {
+            const int owner = j < split && previousPeak >= 0 ? previousPeak : (nextPeak < bins ? nextPeak : -1);
+            peakOf[j] = owner;
+            if (owner < 0)
+            {
+                rotationRe[j] = 1.0f;
+                rotationIm[j] = 0.0f;
+                continue;
+            }
+            const float inRe = outputRe[j], inIm = outputIm[j];
+            rotationRe[j] = rotationRe[owner];
+            rotationIm[j] = rotationIm[owner];
+            advance[j] = advance[owner];
+            outputRe[j] = inRe * rotationRe[j] - inIm * rotationIm[j];
+            outputIm[j] = inIm * rotationRe[j] + inRe * rotationIm[j];
+        }
+        if (nextPeak >= bins)
+            break;
+        previousPeak = nextPeak;
+        k = nextPeak + 1;
+    }
+}
+
+// The last spectrum again, every bin's phase advanced by one more hop of its partial.
+void FineStretcher::sustainPhases() noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        const float c = std::cos (advance[k]), s = std::sin (advance[k]);
+        const float re = rotationRe[k] * c - rotationIm[k] * s, im = rotationIm[k] * c + rotationRe[k] * s;
+        const float norm = std::sqrt (re * re + im * im);
+        rotationRe[k] = norm > 0.0f ? re / norm : 1.0f;
+        rotationIm[k] = norm > 0.0f ? im / norm : 0.0f;
+        outputRe[k] = previousRe[k] * rotationRe[k] - previousIm[k] * rotationIm[k];
+        outputIm[k] = previousIm[k] * rotationRe[k] + previousRe[k] * rotationIm[k];
+    }
+}
+
+// The true envelope of the channels' sum: the cepstrally smoothed log spectrum, raised to the
+// spectrum wherever the spectrum stands above it, until it runs through the peaks. The formant
+// gain of bin k then reads it at k * r.
+void FineStretcher::findEnvelope() noexcept
+{
+    float* const target = frame[0]; // free between analysis and synthesis
+    for (int k = 0; k < bins; ++k)
+        target[k] = std::max (logFloor, std::log (magnitude[k] + 1e-20f));
+    for (int k = 0; k < bins; ++k)
+        envelope[k] = target[k];
+
+    for (int iteration = 0; iteration < envelopeIterations; ++iteration)
+    {
+        // The log spectrum as an even sequence; its Hartley transform is its cepstrum.
+        for (int k = 0; k < bins; ++k)
+            cepstrum[k] = std::max (target[k], envelope[k]);
+        cepstrum[half] = cepstrum[half - 1];
+        for (int k = 1; k < half; ++k)
+            cepstrum[N - k] = cepstrum[k];
+        transform->fht (cepstrum);
+        for (int q = cepstralOrder + 1; q < N - cepstralOrder; ++q)
+            cepstrum[q] = 0.0f;
+        transform->fht (cepstrum);
+        float highest = 0.0f;
+        for (int k = 0; k < bins; ++k)
+        {
+            envelope[k] = cepstrum[k] / (float) N;
+            highest = std::max (highest, target[k] - envelope[k]);
+        }
+        if (highest < envelopeTolerance)
+            break;
+    }
+
+    // The warp moves the envelope; it does not make the frame louder than it was (where it would,
+    // the spectrum was sparse: a bin far below the envelope's peak took the peak's level).
+    const float r = core.formantReciprocal;
+    double before = 0.0, after = 0.0;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float x = std::min ((float) k * r, (float) (bins - 1));
+        const int n = std::min ((int) x, bins - 2);
+        const float warped = envelope[n] + (envelope[n + 1] - envelope[n]) * (x - (float) n);
+        formantGain[k] = std::exp (std::min (warped - envelope[k], largestFormantGain));
+        before += (double) magnitude[k] * magnitude[k];
+        after += (double) magnitude[k] * magnitude[k] * formantGain[k] * formantGain[k];
+    }
+    if (after > before)
+    {
+        const float scale = (float) std::sqrt (before / after);
+        for (int k = 0; k < bins; ++k)
+            formantGain[k] *= scale;
+    }
+}
+
+void FineStretcher::synthesise (float pitch) noexcept
+{
+    // Nothing above the frequency the resampler will move to the Nyquist frequency.
+    const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
+    const bool shaped = core.formantReciprocal != 1.0f;
+    const long long start = framesMade * hop;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = frame[ch];
+        const float* re = spectrumRe[ch];
+        const float* im = spectrumIm[ch];
+        for (int k = 0; k < bins; ++k)
+        {
+            float gain = shaped ? formantGain[k] : 1.0f;
+            if (k >= limit)
+                gain = 0.0f;
+            else if (limit < bins && k >= limit - taperBins)
+                gain *= 0.5f - 0.5f * std::cos ((float) pi * (float) (limit - k) / (float) taperBins);
+            const float yRe = gain * (re[k] * rotationRe[k] - im[k] * rotationIm[k]);
+            const float yIm = gain * (im[k] * rotationRe[k] + re[k] * rotationIm[k]);
+            if (k == 0)
+            {
+                x[0] = yRe;
+                x[half] = 0.0f;
+            }
+            else
+            {
+                x[k] = yRe - yIm;
+                x[k + half] = yRe + yIm;
+            }
+        }
+        transform->inverse (x);
+        float* out = stretched[ch];
+        for (int i = 0; i < N; ++i)
+            out[(start + i) & stretchedMask] += x[(i + half) & (N - 1)] * window[i] * windowScale;
+    }
+}
+
+double FineStretcher::inputPositionAt (double position) const noexcept
+{
+    const double framePosition = (position - half) / hop;
+    const long long m = std::clamp ((long long) std::floor (framePosition), framesMade - frameRingSize + 1, framesMade - 2);
+    if (m < 0)
+        return -1.0;
+    const double fraction = framePosition - (double) m;
+    const double a = frameCentre[m % frameRingSize], b = frameCentre[(m + 1) % frameRingSize];
+    return a + (b - a) * fraction;
+}
+
+void FineStretcher::resample() noexcept
+{
+    // Final: no frame to come reaches below the next frame's start.
+    const long long finalEnd = framesMade * hop;
+    while ((long long) resampled + kernelHalfWidth < finalEnd && outputHasRoom())
+    {
+        const double position = inputPositionAt (resampled);
+        const FrameTag tag = inputTag ((long long) std::floor (std::max (position, 0.0)));
+        const long long base = (long long) resampled;
+        if (position >= 0.0 && tag.live != 0)
+        {
+            const double phase = (resampled - (double) base) * kernelPhases;
+            const int row = (int) phase;
+            const float blend = (float) (phase - row);
+            const float* tapsA = kernel + row * kernelTaps;
+            const float* tapsB = tapsA + kernelTaps;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float* y = stretched[ch];
+                float sum = 0.0f;
+                for (int j = 0; j < kernelTaps; ++j)
+                {
+                    const float tap = tapsA[j] + (tapsB[j] - tapsA[j]) * blend;
+                    sum += tap * y[(base - kernelHalfWidth + 1 + j) & stretchedMask];
+                }
+                core.outputFeed[ch][core.outputWrite] = sum;
+            }
+            core.outputWrite = (core.outputWrite + 1) & VarnelCore::queueMask;
+            ++core.outputAvailable;
+        }
+        resampled += core.frozen ? core.pitch : tag.pitch;
+        // Read for the last time: cleared for the frames to come.
+        for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
+            for (int ch = 0; ch < channels; ++ch)
+                stretched[ch][clearedUpTo & stretchedMask] = 0.0f;
+    }
+}
+
+int FineStretcher::framesNeeded() const noexcept
+{
+    if (core.frozen)
+        return 0;
+    // At least a hop, so that writing what is asked always lets process() move on, even while
+    // the first frames still run on the silence before the input.
+    const long long need = std::max ((long long) hop, std::llround (nextCentre) + half + onsetBlock - inputEnd());
+    return (int) std::min (need, (long long) (VarnelCore::queueSize - core.pendingInput));
+}
+
+int FineStretcher::flush() noexcept
+{
+    if (core.frozen)
+        return core.outputAvailable;
+    process();
+    long long liveEnd = consumed;
+    for (long long i = consumed; i < inputEnd(); ++i)
+        if (inputTag (i).live != 0)
+            liveEnd = i + 1;
+    // Silence pushes the last live frames through the window and the resampler.
+    for (int round = 0; round < 256 && outputHasRoom() && inputPositionAt (resampled) < (double) liveEnd; ++round)
+    {
+        core.appendSilence (std::min (hop, VarnelCore::queueSize - core.pendingInput));
+        process();
+    }
+    return core.outputAvailable;
+}

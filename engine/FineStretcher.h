@@ -1,0 +1,109 @@
+#pragma once
+#include "VarnelCore.h"
+
+// The fine mode's processing: reads the core's input queue and writes its output queue in place
+// of the classic cycles, with the same parameters, tags and freeze.
+//
+// - Time: a phase vocoder whose analysis hop follows speed / pitch exactly (a fractional
+//   position, never a repeated spectrum) under a fixed synthesis hop, with the phases of each
+//   partial's bins locked to its peak, and the rotation found on the channels' sum applied to
+//   every channel, so that the stereo image holds and identical channels stay identical.
+// - Attacks: an onset found ahead in the input makes the frames whose windows hold it step one
+//   to one from their analysis phases, so the attack comes out as it went in; the time this
+//   borrows from the stretch is paid back over the frames after it.
+// - Pitch: a windowed-sinc resampler steps through the stretched signal by the pitch ratio;
+//   above the Nyquist frequency it moves to, nothing is synthesised.
+// - Formants: a true envelope (cepstral smoothing iterated up to the spectral peaks) of the
+//   channels' sum is warped by the formant factor.
+//
+// All memory comes from the core at creation; processing allocates nothing and takes no lock.
+class FineStretcher
+{
+public:
+    // Null when an allocation failed.
+    static FineStretcher* create (VarnelCore& core) noexcept;
+    void destroy() noexcept;
+
+    void reset() noexcept;
+    int process() noexcept;
+    int flush() noexcept;
+    int framesNeeded() const noexcept;
+
+private:
+    explicit FineStretcher (VarnelCore& core) noexcept;
+    bool build() noexcept;
+
+    // Input, in frames counted from the reset (negative: silence before the first frame).
+    long long inputEnd() const noexcept { return consumed + core.pendingInput; }
+    float inputSample (int channel, long long frame) const noexcept;
+    FrameTag inputTag (long long frame) const noexcept;
+    void detectOnsets() noexcept;
+    bool onsetWithin (long long first, long long last) const noexcept;
+    void consumeInputBefore (long long frame) noexcept;
+
+    bool canMakeFrame() const noexcept;
+    void makeFrame() noexcept;
+    double nextAnalysisStep() noexcept;
+    void analyse (long long centre) noexcept;
+    void lockPhases (bool resetPhases, double analysisHop) noexcept;
+    void sustainPhases() noexcept;
+    void findEnvelope() noexcept;
+    void synthesise (float pitch) noexcept;
+    void resample() noexcept;
+    double inputPositionAt (double stretched) const noexcept;
+    bool outputHasRoom() const noexcept;
+
+    VarnelCore& core;
+    int N = 0, half = 0, hop = 0, bins = 0, channels = 0;
+    int stretchedSize = 0, stretchedMask = 0;
+    int onsetBlock = 0;
+    int cepstralOrder = 0;
+    float windowScale = 0.0f;
+
+    // ---- tables
+    float* window = nullptr;
+    float* kernel = nullptr; // resampler: (phases + 1) rows of 2 * kernelHalfWidth taps
+    HartleyTransform* transform = nullptr;
+
+    // ---- per channel
+    float* frame[VarnelCore::maxChannels] {};
+    float* spectrumRe[VarnelCore::maxChannels] {};
+    float* spectrumIm[VarnelCore::maxChannels] {};
+    float* stretched[VarnelCore::maxChannels] {};
+
+    // ---- the channels' sum, per bin
+    float* magnitude = nullptr;
+    float* previousRe = nullptr; // unit phasor of the previous analysis
+    float* previousIm = nullptr;
+    float* outputRe = nullptr;   // unit phasor last synthesised
+    float* outputIm = nullptr;
+    float* rotationRe = nullptr; // output over input, applied to every channel
+    float* rotationIm = nullptr;
+    float* advance = nullptr;    // phase advance per synthesis hop, radians
+    int* peakOf = nullptr;       // the peak whose region a bin belongs to
+    float* envelope = nullptr;   // log magnitude of the true envelope
+    float* cepstrum = nullptr;
+    float* formantGain = nullptr;
+
+    // ---- onsets found ahead, oldest first
+    static constexpr int maxOnsets = 64;
+    long long onsets[maxOnsets] {};
+    int onsetCount = 0;
+    long long detectedUpTo = 0;
+    double blockEnergies[8] {};
+    int blockEnergyCount = 0;
+    float previousSample[VarnelCore::maxChannels] {};
+
+    // ---- frames: input centre of each synthesised frame, by frame number
+    static constexpr int frameRingSize = 256;
+    double frameCentre[frameRingSize] {};
+    long long framesMade = 0;
+    long long consumed = 0;       // input frame at the core's read position
+    double nextCentre = 0.0;      // input centre of the next frame
+    double idealCentre = 0.0;     // where the stretch alone would have put it
+    long long analysedCentre = 0; // the last analysed input centre
+    bool analysed = false;
+    bool locked = false;          // the frames step one to one over an onset
+    double resampled = 0.0;       // stretched position of the next output frame
+    long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
+};

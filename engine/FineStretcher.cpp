@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace
@@ -148,6 +149,10 @@ void FineStretcher::reset() noexcept
     std::fill_n (formantGain, bins, 1.0f);
     onsetCount = 0;
     detectedUpTo = 0;
+    silentCount = 0;
+    silentSpanOpen = false;
+    livenessUpTo = 0;
+    liveEnd = 0;
     blockEnergyCount = 0;
     framesMade = 0;
     consumed = 0;
@@ -219,6 +224,45 @@ void FineStretcher::detectOnsets() noexcept
     }
 }
 
+// Filler that reset and flush put in is never emitted; its spans are noted as the input comes.
+void FineStretcher::followLiveness() noexcept
+{
+    for (; livenessUpTo < inputEnd(); ++livenessUpTo)
+    {
+        const bool live = inputTag (livenessUpTo).live != 0;
+        if (live)
+            liveEnd = livenessUpTo + 1;
+        if (live == ! silentSpanOpen)
+            continue;
+        if (live)
+        {
+            silentEnd[silentCount - 1] = livenessUpTo;
+            silentSpanOpen = false;
+            continue;
+        }
+        if (silentCount == maxSilentSpans)
+        {
+            std::copy (silentStart + 1, silentStart + maxSilentSpans, silentStart);
+            std::copy (silentEnd + 1, silentEnd + maxSilentSpans, silentEnd);
+            --silentCount;
+        }
+        silentStart[silentCount] = livenessUpTo;
+        silentEnd[silentCount++] = std::numeric_limits<long long>::max();
+        silentSpanOpen = true;
+    }
+}
+
+bool FineStretcher::isLive (double inputPosition) const noexcept
+{
+    if (inputPosition < 0.0)
+        return false;
+    const auto frameIndex = (long long) inputPosition;
+    for (int i = 0; i < silentCount; ++i)
+        if (frameIndex >= silentStart[i] && frameIndex < silentEnd[i])
+            return false;
+    return true;
+}
+
 bool FineStretcher::onsetWithin (long long first, long long last) const noexcept
 {
     for (int i = 0; i < onsetCount; ++i)
@@ -259,6 +303,7 @@ bool FineStretcher::canMakeFrame() const noexcept
 int FineStretcher::process() noexcept
 {
     varnel::enableFlushToZero();
+    followLiveness();
     detectOnsets();
     if (core.frozen)
     {
@@ -299,13 +344,13 @@ void FineStretcher::makeFrame() noexcept
         findEnvelope();
     synthesise (core.frozen ? core.pitch : tag.pitch);
     frameCentre[framesMade % frameRingSize] = (double) centre;
+    framePitch[framesMade % frameRingSize] = core.frozen ? core.pitch : tag.pitch;
     ++framesMade;
 
     if (! core.frozen)
         nextCentre += nextAnalysisStep();
     resample();
-    consumeInputBefore (std::min ({ std::llround (nextCentre) - half, (long long) std::floor (inputPositionAt (resampled)) - 1,
-                                    detectedUpTo - onsetBlock }));
+    consumeInputBefore (std::min ({ std::llround (nextCentre) - half, detectedUpTo, livenessUpTo }));
 }
 
 // Before the first input frame, and over an onset, frames step one to one; elsewhere by the
@@ -570,15 +615,16 @@ void FineStretcher::synthesise (float pitch) noexcept
     }
 }
 
-double FineStretcher::inputPositionAt (double position) const noexcept
+FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
 {
     const double framePosition = (position - half) / hop;
     const long long m = std::clamp ((long long) std::floor (framePosition), framesMade - frameRingSize + 1, framesMade - 2);
     if (m < 0)
-        return -1.0;
+        return { -1.0, core.pitch };
     const double fraction = framePosition - (double) m;
-    const double a = frameCentre[m % frameRingSize], b = frameCentre[(m + 1) % frameRingSize];
-    return a + (b - a) * fraction;
+    const int a = (int) (m % frameRingSize), b = (int) ((m + 1) % frameRingSize);
+    return { frameCentre[a] + (frameCentre[b] - frameCentre[a]) * fraction,
+             framePitch[a] + (framePitch[b] - framePitch[a]) * (float) fraction };
 }
 
 void FineStretcher::resample() noexcept
@@ -587,10 +633,9 @@ void FineStretcher::resample() noexcept
     const long long finalEnd = framesMade * hop;
     while ((long long) resampled + kernelHalfWidth < finalEnd && outputHasRoom())
     {
-        const double position = inputPositionAt (resampled);
-        const FrameTag tag = inputTag ((long long) std::floor (std::max (position, 0.0)));
+        const Mapping mapping = mappingAt (resampled);
         const long long base = (long long) resampled;
-        if (position >= 0.0 && tag.live != 0)
+        if (isLive (mapping.inputPosition))
         {
             const double phase = (resampled - (double) base) * kernelPhases;
             const int row = (int) phase;
@@ -611,7 +656,7 @@ void FineStretcher::resample() noexcept
             core.outputWrite = (core.outputWrite + 1) & VarnelCore::queueMask;
             ++core.outputAvailable;
         }
-        resampled += core.frozen ? core.pitch : tag.pitch;
+        resampled += core.frozen ? core.pitch : mapping.pitch;
         // Read for the last time: cleared for the frames to come.
         for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
             for (int ch = 0; ch < channels; ++ch)
@@ -634,12 +679,8 @@ int FineStretcher::flush() noexcept
     if (core.frozen)
         return core.outputAvailable;
     process();
-    long long liveEnd = consumed;
-    for (long long i = consumed; i < inputEnd(); ++i)
-        if (inputTag (i).live != 0)
-            liveEnd = i + 1;
     // Silence pushes the last live frames through the window and the resampler.
-    for (int round = 0; round < 256 && outputHasRoom() && inputPositionAt (resampled) < (double) liveEnd; ++round)
+    for (int round = 0; round < 256 && outputHasRoom() && mappingAt (resampled).inputPosition < (double) liveEnd; ++round)
     {
         core.appendSilence (std::min (hop, VarnelCore::queueSize - core.pendingInput));
         process();

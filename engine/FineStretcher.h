@@ -38,6 +38,8 @@ private:
     float inputSample (int channel, long long frame) const noexcept;
     FrameTag inputTag (long long frame) const noexcept;
     void detectOnsets() noexcept;
+    void followLiveness() noexcept;
+    bool isLive (double inputPosition) const noexcept;
     bool onsetWithin (long long first, long long last) const noexcept;
     void consumeInputBefore (long long frame) noexcept;
 
@@ -50,7 +52,12 @@ private:
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
     void resample() noexcept;
-    double inputPositionAt (double stretched) const noexcept;
+    struct Mapping
+    {
+        double inputPosition; // negative before the first input frame
+        float pitch;
+    };
+    Mapping mappingAt (double stretched) const noexcept;
     bool outputHasRoom() const noexcept;
 
     VarnelCore& core;
@@ -94,9 +101,20 @@ private:
     int blockEnergyCount = 0;
     float previousSample[VarnelCore::maxChannels] {};
 
-    // ---- frames: input centre of each synthesised frame, by frame number
+    // ---- spans of input that are not live (filler), oldest first; the last may still be open
+    static constexpr int maxSilentSpans = 32;
+    long long silentStart[maxSilentSpans] {};
+    long long silentEnd[maxSilentSpans] {};
+    int silentCount = 0;
+    bool silentSpanOpen = false;
+    long long livenessUpTo = 0;
+    long long liveEnd = 0; // after the last live input frame
+
+    // ---- frames: input centre and pitch of each synthesised frame, by frame number; the
+    // resampler reads them rather than the input, which may be gone by then
     static constexpr int frameRingSize = 256;
     double frameCentre[frameRingSize] {};
+    float framePitch[frameRingSize] {};
     long long framesMade = 0;
     long long consumed = 0;       // input frame at the core's read position
     double nextCentre = 0.0;      // input centre of the next frame

@@ -15,10 +15,10 @@ FileLoader::~FileLoader()
     cancel();
 }
 
-void FileLoader::start (const juce::File& file, double deviceRate, int peakColumns)
+void FileLoader::start (const juce::File& file, double deviceRate, int peakColumns, EngineMode mode)
 {
     cancel();
-    request = { file, deviceRate, peakColumns };
+    request = { file, deviceRate, peakColumns, mode };
     fraction = 0.0;
     loading = true;
     // Decoding may take the whole of a core for seconds: it gets what the audio leaves.
@@ -66,7 +66,7 @@ void FileLoader::run()
     {
         auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.sample));
         loaded->peaks = Waveform::reduce (*audio, request.peakColumns);
-        loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate);
+        loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate, request.mode);
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
     }

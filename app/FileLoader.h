@@ -29,8 +29,8 @@ public:
     ~FileLoader() override;
 
     // Loads the file at `deviceRate`, or at its own rate (as far as the engines take it) when
-    // deviceRate is 0, with waveform peaks for `peakColumns` columns.
-    void start (const juce::File& file, double deviceRate, int peakColumns);
+    // deviceRate is 0, with waveform peaks for `peakColumns` columns and engines in `mode`.
+    void start (const juce::File& file, double deviceRate, int peakColumns, EngineMode mode);
 
     // Ends the load in progress, if any, and drops what it made.
     void cancel();
@@ -49,6 +49,7 @@ private:
         juce::File file;
         double deviceRate = 0.0;
         int peakColumns = 0;
+        EngineMode mode = EngineMode::classic;
     };
 
     void run() override;

@@ -49,7 +49,7 @@ void MainContentComponent::loadFile (const juce::File& file)
 
     // With no device open the file keeps its own rate, as far as the engines take it; opening a
     // device loads it again at the device's rate.
-    loader.start (file, deviceSampleRate.load(), waveform.getWidth());
+    loader.start (file, deviceSampleRate.load(), waveform.getWidth(), selectedEngineMode());
     loadStartedAt = juce::Time::getMillisecondCounter();
 }
 
@@ -78,13 +78,9 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     }
 
     feeder.offer (std::move (loaded.sample));
-    // With no device running no block would take the offer; nothing renders meanwhile.
-    if (! outputIsPlaying (deviceManager))
-    {
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-        feeder.takeOffer();
-    }
-    feeder.releaseRetired();
+    takeOfferIfNothingRenders();
+    // A load started before the engine mode changed brings engines in the mode it had.
+    matchEnginesToSelectedMode();
 
     loadedFile = loaded.file;
     currentFileName = loaded.file.getFileName();
@@ -101,6 +97,17 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         showProblem ("No audio device is open",
                      "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
                      "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
+}
+
+void MainContentComponent::takeOfferIfNothingRenders()
+{
+    // Nothing renders meanwhile.
+    if (! outputIsPlaying (deviceManager))
+    {
+        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
+        feeder.takeOffer();
+    }
+    feeder.releaseRetired();
 }
 
 void MainContentComponent::cancelLoad()

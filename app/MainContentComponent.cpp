@@ -58,8 +58,10 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     for (auto [id, colour] : lookAndFeelColours)
         lookAndFeel.setColour (id, juce::Colour (colour));
 
-    for (auto* button : { &loopButton, &naturaliseButton, &freezeButton })
+    for (auto* button : { &loopButton, &naturaliseButton, &freezeButton, &fineButton })
         button->setClickingTogglesState (true);
+    // As last chosen; nothing is loaded yet that it would rebuild.
+    fineButton.setToggleState (preferences.engineMode() == EngineMode::fine, juce::dontSendNotification);
 
     for (auto [label, text] : { std::pair { &pitchLabel, "pitch" }, std::pair { &formantLabel, "formant" },
                                 std::pair { &speedLabel, "speed" } })
@@ -136,7 +138,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     for (juce::Component* child : std::initializer_list<juce::Component*> { &speedLabel, &formantLabel, &pitchLabel,
                                                                            &pitchSlider, &formantSlider, &speedSlider,
                                                                            &naturaliseButton, &saveButton, &streamButton,
-                                                                           &waveform })
+                                                                           &fineButton, &waveform })
         addAndMakeVisible (child);
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
     addAndMakeVisible (mixSlider);
@@ -162,6 +164,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
              { &saveButton, "Save the current output as a WAV file" },
              { &aButton, "Select 'A' configuration" },
              { &bButton, "Select 'B' configuration" },
+             { &fineButton, "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" },
              { &mixSlider, "Mix A to B amount" },
              { &pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping" },
              { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
@@ -201,10 +204,10 @@ MainContentComponent::~MainContentComponent()
     preferences.write();
 }
 
-std::array<juce::Button*, 12> MainContentComponent::listenedButtons()
+std::array<juce::Button*, 13> MainContentComponent::listenedButtons()
 {
     return { &openButton, &playButton, &settingsButton, &loopButton, &naturaliseButton, &streamButton,
-             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton };
+             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton, &fineButton };
 }
 
 std::array<juce::Slider*, 4> MainContentComponent::listenedSliders()
@@ -280,6 +283,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         resetClicked();
     else if (button == &aButton || button == &bButton)
         configSelected();
+    else if (button == &fineButton)
+        engineModeClicked();
     else if (button == &settingsButton)
         showAudioSettings();
     else if (button == &streamButton)
@@ -309,6 +314,9 @@ void MainContentComponent::takeBackgroundWork()
 
     if (deviceRateChanged.exchange (false) && currentFile.existsAsFile())
         loadFile (currentFile);
+
+    if (auto engines = rebuilder.takeFinished())
+        enginesRebuilt (std::move (engines));
 
     if (auto loaded = loader.takeFinished())
         loadFinished (*loaded);

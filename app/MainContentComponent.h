@@ -1,4 +1,5 @@
 #pragma once
+#include "EngineRebuilder.h"
 #include "Feeder.h"
 #include "FileLoader.h"
 #include "MixSlider.h"
@@ -19,10 +20,9 @@
 #include <optional>
 
 // The whole content of the main window: lays out the controls and the waveform and wires them to
-// the feeder, the transport, the parameter model, the file loader, the output recorder and the
-// preferences; it
-// is the audio source of the device, the listener of every control and the target of dropped
-// files.
+// the feeder, the transport, the parameter model, the file loader, the engine rebuilder, the
+// output recorder and the preferences; it is the audio source of the device, the listener of
+// every control and the target of dropped files.
 //
 // Threads: everything runs on the message thread except getNextAudioBlock (audio thread) and
 // prepareToPlay / releaseResources (the thread that starts or stops the device, under the audio
@@ -56,9 +56,9 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
 
-    // Takes over what the other threads have finished: the feeder's transport changes, a
-    // finished load, a device-rate change; frees what the audio thread put aside. The timer calls
-    // it every few tens of milliseconds.
+    // Takes over what the other threads have finished: the feeder's transport changes, rebuilt
+    // engines, a finished load, a device-rate change; frees what the audio thread put aside. The
+    // timer calls it every few tens of milliseconds.
     void takeBackgroundWork();
 
     // Deletes the auxiliary windows that are still open and enables the settings button.
@@ -87,7 +87,7 @@ private:
     };
 
     void addTransportButton (juce::Button& button);
-    std::array<juce::Button*, 12> listenedButtons();
+    std::array<juce::Button*, 13> listenedButtons();
     std::array<juce::Slider*, 4> listenedSliders();
 
     void transportChanged();
@@ -114,8 +114,18 @@ private:
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
     void openFile (const juce::File& file);
     void loadFinished (FileLoader::Loaded& loaded);
+    // With no device running no block would take the feeder's offer: it is taken here.
+    void takeOfferIfNothingRenders();
     void cancelLoad();
     void showLoadProgress();
+
+    // The "fine" switch: the engine mode of A and B alike. A change makes the loaded sample's
+    // engines anew on the rebuilder's thread, which the feeder takes over at the start of a block.
+    EngineMode selectedEngineMode() const;
+    void engineModeClicked();
+    // Starts a rebuild when the engines last offered are not in the selected mode.
+    void matchEnginesToSelectedMode();
+    void enginesRebuilt (std::unique_ptr<PreparedSample> engines);
 
     void showSelectedConfiguration();
     void naturaliseClicked();
@@ -131,7 +141,7 @@ private:
     juce::TextButton openButton { "open" }, playButton { "play" }, pauseButton { "||" },
         settingsButton { "settings" }, streamButton { "stream output" }, loopButton { "loop" },
         naturaliseButton { "naturalise formants" }, freezeButton { "freeze" }, resetButton { "reset" },
-        aButton { "A" }, bButton { "B" }, saveButton { "save output" };
+        aButton { "A" }, bButton { "B" }, saveButton { "save output" }, fineButton { "fine" };
     MixSlider mixSlider;
     SemitoneSlider pitchSlider, formantSlider;
     SpeedSlider speedSlider;
@@ -153,6 +163,7 @@ private:
     juce::String currentFileName;
     juce::String lastLoadProblem; // why the last load failed, one line; empty after a success
     FileLoader loader { formatManager };
+    EngineRebuilder rebuilder;
     bool announceNextLoad = false;   // a load the user asked for is explained when it fails
     double loadProgress = 0.0;       // shown by loadProgressBar
     juce::ProgressBar loadProgressBar { loadProgress };

@@ -22,9 +22,13 @@ void MainContentComponent::resized()
     auto rest = bottom;
     rest.removeFromLeft (4);
     auto right = rest.removeFromRight (rest.getWidth() / 3);
-    buttonBox.performLayout (rest.removeFromBottom (48));
+    const auto buttonRow = rest.removeFromBottom (48);
+    buttonBox.performLayout (buttonRow);
 
-    right.removeFromLeft (80); // kept clear
+    // The engine mode's switch stands just left of A and B, both of which it sets, level with the
+    // transport buttons and as tall.
+    const auto modeColumn = right.removeFromLeft (80);
+    fineButton.setBounds (modeColumn.withY (buttonRow.getY()).withHeight (buttonRow.getHeight()).reduced (10, 5));
     auto abColumn = right.removeFromLeft (30).reduced (0, 4);
     mixSlider.setBounds (right.removeFromLeft (70).reduced (0, 4));
     right.removeFromRight (16);

@@ -47,7 +47,8 @@ void MainContentComponent::saveClicked()
     if (file == juce::File())
         return;
 
-    switch (output.save (feeder, file))
+    // The selected mode, even while the engines playing are still being made in it.
+    switch (output.save (feeder, selectedEngineMode(), file))
     {
         case OutputRecorder::SaveResult::saved:
             preferences.outputChosen (file);

@@ -72,7 +72,7 @@ OutputRecorder::ClosedRecording OutputRecorder::endRecording()
     return closed;
 }
 
-OutputRecorder::SaveResult OutputRecorder::save (const Feeder& feeder, const juce::File& file)
+OutputRecorder::SaveResult OutputRecorder::save (const Feeder& feeder, EngineMode mode, const juce::File& file)
 {
     juce::TemporaryFile pending (file);
     auto writer = openWriter (pending.getFile(), feeder.sampleRate(), feeder.sample().getNumChannels());
@@ -80,7 +80,7 @@ OutputRecorder::SaveResult OutputRecorder::save (const Feeder& feeder, const juc
         return SaveResult::unwritable;
 
     // The job renders a copy of the feeder: the audio callback never waits for it.
-    const bool completed = saveJob.render (feeder, writer.get());
+    const bool completed = saveJob.render (feeder, mode, writer.get());
     // Closing the writer completes the file's header.
     writer = nullptr;
     if (! completed)

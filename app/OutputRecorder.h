@@ -54,10 +54,10 @@ public:
         unwritable
     };
 
-    // [message thread] Renders what the feeder would play into the file, behind the save job's
-    // progress window. Only a complete save replaces the file; a cancelled or failed one leaves
-    // it as it was.
-    SaveResult save (const Feeder& feeder, const juce::File& file);
+    // [message thread] Renders what the feeder would play into the file, through engines in the
+    // mode, behind the save job's progress window. Only a complete save replaces the file; a
+    // cancelled or failed one leaves it as it was.
+    SaveResult save (const Feeder& feeder, EngineMode mode, const juce::File& file);
 
     // The save job's progress window, to give it the application's look.
     juce::AlertWindow* saveProgressWindow() { return saveJob.getAlertWindow(); }

@@ -49,6 +49,17 @@ void Preferences::outputChosen (const juce::File& output)
     write();
 }
 
+void Preferences::engineModeChosen (EngineMode mode)
+{
+    properties.setValue ("engine", mode == EngineMode::fine ? "fine" : "classic");
+    write();
+}
+
+EngineMode Preferences::engineMode() const
+{
+    return properties.getValue ("engine") == "fine" ? EngineMode::fine : EngineMode::classic;
+}
+
 juce::File Preferences::dialogFolder (const juce::String& key) const
 {
     const juce::File folder (properties.getValue (key));

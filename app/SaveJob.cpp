@@ -6,10 +6,10 @@ SaveJob::SaveJob()
 {
 }
 
-bool SaveJob::render (const Feeder& source, juce::AudioFormatWriter* output)
+bool SaveJob::render (const Feeder& source, EngineMode mode, juce::AudioFormatWriter* output)
 {
     copy = std::make_unique<Feeder>();
-    if (! copy->installSample (source.sharedSample(), source.sampleRate()))
+    if (! copy->installSample (source.sharedSample(), source.sampleRate(), mode))
         return false;
     copy->copyControlsFrom (source);
     writer = output;

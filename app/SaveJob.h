@@ -8,17 +8,17 @@
 
 // The save job: renders a feeder's play region once, with its settings, into a WAV writer on a
 // thread of its own, behind a modal progress window with a "cancel" button. It renders a copy of
-// the feeder (the same sample, engines of its own), so the audio callback goes on untouched
-// while it runs.
+// the feeder (the same sample, engines of its own in the mode asked for), so the audio callback
+// goes on untouched while it runs.
 class SaveJob final : public juce::ThreadWithProgressWindow
 {
 public:
     SaveJob();
 
-    // [message thread] Renders what `source` would play into the writer (null: render without
-    // writing) and returns once the job's thread has ended; true when the region was rendered to
-    // its end, false when cancelled.
-    bool render (const Feeder& source, juce::AudioFormatWriter* writer);
+    // [message thread] Renders what `source` would play, through engines in `mode`, into the
+    // writer (null: render without writing) and returns once the job's thread has ended; true
+    // when the region was rendered to its end, false when cancelled.
+    bool render (const Feeder& source, EngineMode mode, juce::AudioFormatWriter* writer);
 
 private:
     void run() override;

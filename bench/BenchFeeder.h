@@ -10,7 +10,7 @@ namespace varnelbench
 inline bool loadMixedFeeder (Feeder& feeder, juce::MemoryBlock& file)
 {
     const auto reader = materialReader (file, sourceFrames / sampleRate);
-    if (! feeder.loadSample (*reader, sampleRate))
+    if (! feeder.loadSample (*reader, sampleRate, EngineMode::classic))
         return false;
     feeder.pitchA = 4.0f;
     feeder.pitchB = -7.0f;

@@ -14,7 +14,7 @@ void BM_OfflineRender (benchmark::State& state)
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, 10);
     Feeder feeder;
-    if (! feeder.loadSample (*reader, varnelbench::sampleRate))
+    if (! feeder.loadSample (*reader, varnelbench::sampleRate, EngineMode::classic))
     {
         state.SkipWithError ("load refused");
         return;

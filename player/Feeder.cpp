@@ -60,8 +60,25 @@ void Feeder::offer (std::unique_ptr<PreparedSample> sample)
     regionEnd = sample->numFrames();
     offeredAudio = sample->audio;
     offeredRate = sample->rate;
+    offeredMode = sample->mode;
     // An offer still waiting was never seen by the rendering thread: it is freed here.
     delete offered.exchange (sample.release(), std::memory_order_acq_rel);
+}
+
+bool Feeder::offerEngines (std::unique_ptr<PreparedSample> engines)
+{
+    if (engines == nullptr || engines->audio != offeredAudio || engines->rate != offeredRate)
+        return false;
+    releaseRetired();
+    offeredMode = engines->mode;
+
+    // The waiting offer is taken back before these are published, so that the rendering thread
+    // takes either that one or these, never that one read as these: engines replacing a new
+    // sample it has yet to see are that new sample to it.
+    const std::unique_ptr<PreparedSample> waiting (offered.exchange (nullptr, std::memory_order_acq_rel));
+    engines->replacesEngines = waiting == nullptr || waiting->replacesEngines;
+    offered.store (engines.release(), std::memory_order_release);
+    return true;
 }
 
 bool Feeder::takeOffer() noexcept
@@ -70,9 +87,17 @@ bool Feeder::takeOffer() noexcept
     if (offered.load (std::memory_order_acquire) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
         return false;
 
+    // Seen a moment ago, the offer may have been taken back since (see offerEngines).
     PreparedSample* incoming = offered.exchange (nullptr, std::memory_order_acq_rel);
+    if (incoming == nullptr)
+        return false;
     retired.store (current.release(), std::memory_order_release);
     current.reset (incoming);
+    if (current->replacesEngines)
+    {
+        continueWithNewEngines();
+        return true;
+    }
 
     state.store (stopped, std::memory_order_release);
     feedA = { current->engineA };
@@ -83,14 +108,26 @@ bool Feeder::takeOffer() noexcept
     return true;
 }
 
+// The engines were replaced under the same audio: the new ones read on from where engine A had
+// read to, set up as a start sets them up; the transport goes on as it was.
+void Feeder::continueWithNewEngines()
+{
+    const juce::int64 position = feedA.readPosition;
+    applyParameters(); // sets the engines' settings and the direction
+    feedA = { current->engineA, position, reversed };
+    feedB = { current->engineB, position, reversed };
+    for (EngineFeed* feed : { &feedA, &feedB })
+        feed->engine->reset();
+}
+
 void Feeder::releaseRetired()
 {
     delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate)
+bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode)
 {
-    auto prepared = PreparedSample::prepare (std::move (sample), sampleRate);
+    auto prepared = PreparedSample::prepare (std::move (sample), sampleRate, mode);
     if (prepared == nullptr)
         return false;
     offer (std::move (prepared));
@@ -99,15 +136,15 @@ bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate)
     return true;
 }
 
-bool Feeder::installSample (juce::AudioBuffer<float>&& sample, double sampleRate)
+bool Feeder::installSample (juce::AudioBuffer<float>&& sample, double sampleRate, EngineMode mode)
 {
-    return installSample (std::make_shared<const juce::AudioBuffer<float>> (std::move (sample)), sampleRate);
+    return installSample (std::make_shared<const juce::AudioBuffer<float>> (std::move (sample)), sampleRate, mode);
 }
 
-bool Feeder::loadSample (juce::AudioFormatReader& reader, double sampleRate)
+bool Feeder::loadSample (juce::AudioFormatReader& reader, double sampleRate, EngineMode mode)
 {
     auto decoded = sample_decoding::decode (reader, [sampleRate] (double) { return sampleRate; });
-    return decoded.decoded() && installSample (std::move (decoded.sample), sampleRate);
+    return decoded.decoded() && installSample (std::move (decoded.sample), sampleRate, mode);
 }
 
 void Feeder::copyControlsFrom (const Feeder& other)
@@ -369,6 +406,7 @@ int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, 
 
     while (state.load() == playing && engine.framesAvailable() < numFrames)
     {
+        const int availableBefore = engine.framesAvailable();
         const bool frozen = hold();
         engine.setFreeze (frozen);
         const int wanted = engine.framesNeeded();
@@ -405,6 +443,11 @@ int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, 
         engine.setFreeze (frozen);
         if (engine.process() > 0)
             feed.hasSounded = true;
+
+        // An engine that neither takes input nor makes output would hold this loop for ever: the
+        // block ends short instead, and once nothing is left the playback stops.
+        if (wanted == 0 && engine.framesAvailable() == availableBefore)
+            break;
     }
 
     if (! endedBefore)

@@ -49,26 +49,37 @@ public:
     // once the message thread has freed the one replaced before (see releaseRetired).
     bool takeOffer() noexcept;
 
+    // [message thread] Hands over new engines for the sample last offered (prepared from the same
+    // shared audio, typically in another engine mode): the rendering thread takes them at the
+    // start of its next block in place of the engines it has and keeps its place. The region,
+    // loop, freeze, pause, requests and transport stay as they are; a playback goes on from the
+    // read position it had reached, through the new engines reset with the current settings.
+    // Replacing an offer not yet taken, they come in its place, taken as that offer would have
+    // been. False, and nothing changes, for engines made for other audio (a load came between).
+    bool offerEngines (std::unique_ptr<PreparedSample> engines);
+
     // [message thread] Whether an offer waits to be taken.
     bool hasOffer() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
 
     // [message thread] Frees the sample and engines the rendering thread has put aside.
     void releaseRetired();
 
-    // [message thread, while nothing renders] Offers the sample and takes it over at once; false,
-    // with everything as it was, when the engines cannot serve it (rate outside
-    // 32000..196000 Hz, no or more than 8 channels).
-    bool installSample (PreparedSample::Audio sample, double sampleRate);
-    bool installSample (juce::AudioBuffer<float>&& sample, double sampleRate);
+    // [message thread, while nothing renders] Offers the sample with engines in the mode and takes
+    // it over at once; false, with everything as it was, when the engines cannot serve it (rate
+    // outside 32000..196000 Hz, no or more than 8 channels).
+    bool installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode);
+    bool installSample (juce::AudioBuffer<float>&& sample, double sampleRate, EngineMode mode);
 
     // [message thread, while nothing renders] Decodes the reader's file at the given rate and
     // installs it; false when either refuses.
-    bool loadSample (juce::AudioFormatReader& reader, double sampleRate);
+    bool loadSample (juce::AudioFormatReader& reader, double sampleRate, EngineMode mode);
 
-    // [message thread] The sample last offered (empty before the first), and its rate.
+    // [message thread] The sample last offered (empty before the first), its rate and the mode of
+    // the engines last offered (classic before the first).
     const juce::AudioBuffer<float>& sample() const noexcept { return *offeredAudio; }
     PreparedSample::Audio sharedSample() const noexcept { return offeredAudio; }
     double sampleRate() const noexcept { return offeredRate; }
+    EngineMode engineMode() const noexcept { return offeredMode; }
 
     // [message thread] Gives this feeder another's pitches, formants, speed, mix, loop and region
     // (this one must hold the same sample), so that it renders what the other would play.
@@ -152,6 +163,7 @@ private:
     static constexpr int noRequest = -1;
     static constexpr juce::int64 noSeek = -1;
 
+    void continueWithNewEngines();
     void applyRequest (int request);
     bool canStart (juce::int64 sampleFrames) const noexcept;
     void start();
@@ -168,6 +180,7 @@ private:
     // ---- message thread
     PreparedSample::Audio offeredAudio;
     double offeredRate = 0.0;
+    EngineMode offeredMode = EngineMode::classic;
 
     // ---- handed between the message thread and the rendering thread
     std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken

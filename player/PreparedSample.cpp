@@ -23,7 +23,7 @@ int largestInputRequest (int rate)
 }
 } // namespace
 
-std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rate)
+std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rate, EngineMode mode)
 {
     if (audio == nullptr)
         return nullptr;
@@ -34,7 +34,8 @@ std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rat
 
     Varnel* a = nullptr;
     Varnel* b = nullptr;
-    if (createVarnel (&a, engineRate, channels, 1) != varnelOk || createVarnel (&b, engineRate, channels, 1) != varnelOk)
+    const auto create = [&] (Varnel** engine) { return createVarnelInMode (engine, engineRate, channels, 1, (int) mode) == varnelOk; };
+    if (! create (&a) || ! create (&b))
     {
         destroyVarnel (&a);
         destroyVarnel (&b);
@@ -42,11 +43,11 @@ std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rat
     }
     // The chunk also carries the offline renderer's blocks out of the engines.
     const int capacity = std::max (largestInputRequest (engineRate), offlineBlockFrames) * channels;
-    return std::unique_ptr<PreparedSample> (new PreparedSample (std::move (audio), rate, a, b, capacity));
+    return std::unique_ptr<PreparedSample> (new PreparedSample (std::move (audio), rate, mode, a, b, capacity));
 }
 
-PreparedSample::PreparedSample (Audio a, double r, Varnel* engineForA, Varnel* engineForB, int capacity)
-    : audio (std::move (a)), rate (r), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity),
+PreparedSample::PreparedSample (Audio a, double r, EngineMode m, Varnel* engineForA, Varnel* engineForB, int capacity)
+    : audio (std::move (a)), rate (r), mode (m), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity),
       chunkCapacity (capacity)
 {
     // Written here rather than allocated zeroed (which may leave pages unmapped), so that the

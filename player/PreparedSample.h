@@ -1,14 +1,14 @@
 #pragma once
+#include "EngineMode.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 
-class Varnel;
-
 // A sample ready to play: the audio at the device rate, shared read-only with whoever shows or
-// saves it, and the two engines (configuration A and B) made for it, with the chunk buffer they
-// are fed through. Made on any thread, typically a loader's, so that a feeder can take it over
-// at the start of a block without allocating.
+// saves it, and the two engines (configuration A and B) made for it in one engine mode, with the
+// chunk buffer they are fed through. Made on any thread, typically a loader's, so that a feeder
+// can take it over at the start of a block without allocating.
 class PreparedSample final
 {
 public:
@@ -19,22 +19,27 @@ public:
 
     // Null when the engines cannot serve the audio (rate outside 32000..196000 Hz, no or more
     // than 8 channels) or cannot be made.
-    static std::unique_ptr<PreparedSample> prepare (Audio audio, double rate);
+    static std::unique_ptr<PreparedSample> prepare (Audio audio, double rate, EngineMode mode);
 
     ~PreparedSample();
 
     const Audio audio;
     const double rate;
+    const EngineMode mode; // of both engines
     Varnel* const engineA;
     Varnel* const engineB;
     juce::HeapBlock<float> chunk; // interleaved frames going into, or coming out of, an engine
     const int chunkCapacity;      // floats
 
+    // Set by the feeder it is offered to, before the rendering thread can see it: true when it
+    // only brings new engines for the audio already there, so that playback keeps its place.
+    bool replacesEngines = false;
+
     juce::int64 numFrames() const noexcept { return audio->getNumSamples(); }
     int numChannels() const noexcept { return audio->getNumChannels(); }
 
 private:
-    PreparedSample (Audio, double rate, Varnel* a, Varnel* b, int capacity);
+    PreparedSample (Audio, double rate, EngineMode, Varnel* a, Varnel* b, int capacity);
 
     JUCE_DECLARE_NON_COPYABLE (PreparedSample)
 };

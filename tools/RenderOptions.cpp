@@ -89,6 +89,9 @@ const std::map<std::string, std::function<void (Options&)>>& flagOptions()
 {
     static const std::map<std::string, std::function<void (Options&)>> table {
         { "--naturalise", [] (Options& o) { o.naturalise = true; } },
+        // The last of the two on the line wins.
+        { "--fine", [] (Options& o) { o.mode = EngineMode::fine; } },
+        { "--classic", [] (Options& o) { o.mode = EngineMode::classic; } },
         { "--quiet", [] (Options& o) { o.quiet = true; } },
         { "-q", [] (Options& o) { o.quiet = true; } },
     };
@@ -219,6 +222,10 @@ std::string usage()
            "  --rate HZ        sample rate to resample to and write at, 32000..196000; by default\n"
            "                   INPUT's own rate, raised to 32000 or lowered to 196000 when outside\n"
            "  --bits N         16 or 24-bit integer PCM (default 16)\n"
+           "  --fine           the engines' fine mode: partials kept coherent, attacks sharp,\n"
+           "                   formants true, at a higher cost\n"
+           "  --classic        the engines' classic mode (the default); the last of --fine and\n"
+           "                   --classic on the line wins\n"
            "  -q, --quiet      no progress bar (one is drawn only when standard error is a terminal)\n"
            "  -h, --help       this text\n"
            "\n"

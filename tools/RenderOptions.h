@@ -1,5 +1,5 @@
 #pragma once
-#include "Varnel.h"
+#include "EngineMode.h"
 
 #include <optional>
 #include <string>
@@ -26,6 +26,7 @@ struct Options
     std::optional<double> startSeconds, endSeconds;
     std::optional<int> rate;              // Hz; unset: the input file's rate, brought into range
     int bits = 16;
+    EngineMode mode = EngineMode::classic; // of both configurations' engines
 
     bool quiet = false;
     bool help = false;                    // nothing else is filled in when set

@@ -168,7 +168,7 @@ void render (const render_options::Options& options)
     const int channels = decoded.sample.getNumChannels();
 
     Feeder feeder;
-    if (! feeder.installSample (std::move (decoded.sample), rate))
+    if (! feeder.installSample (std::move (decoded.sample), rate, options.mode))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
     applySettings (feeder, options, rate);
 

@@ -19,7 +19,7 @@ struct MainContentInspector
         : component (c), openButton (c.openButton), playButton (c.playButton), pauseButton (c.pauseButton),
           settingsButton (c.settingsButton), streamButton (c.streamButton), loopButton (c.loopButton),
           naturaliseButton (c.naturaliseButton), freezeButton (c.freezeButton), resetButton (c.resetButton),
-          aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), mixSlider (c.mixSlider),
+          aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), fineButton (c.fineButton), mixSlider (c.mixSlider),
           pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
@@ -39,7 +39,7 @@ struct MainContentInspector
 
     MainContentComponent& component;
     juce::TextButton &openButton, &playButton, &pauseButton, &settingsButton, &streamButton, &loopButton,
-        &naturaliseButton, &freezeButton, &resetButton, &aButton, &bButton, &saveButton;
+        &naturaliseButton, &freezeButton, &resetButton, &aButton, &bButton, &saveButton, &fineButton;
     MixSlider& mixSlider;
     SemitoneSlider &pitchSlider, &formantSlider;
     SpeedSlider& speedSlider;

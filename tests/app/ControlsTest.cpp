@@ -49,7 +49,9 @@ TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
              { ui->streamButton, "stream output", false, juce::KeyPress ('s'), "Stream the real-time output as a WAV [S]" },
              { ui->saveButton, "save output", false, std::nullopt, "Save the current output as a WAV file" },
              { ui->aButton, "A", true, std::nullopt, "Select 'A' configuration" },
-             { ui->bButton, "B", true, std::nullopt, "Select 'B' configuration" } })
+             { ui->bButton, "B", true, std::nullopt, "Select 'B' configuration" },
+             { ui->fineButton, "fine", true, std::nullopt,
+               "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" } })
     {
         SCOPED_TRACE (row.text);
         EXPECT_EQ (row.button.getButtonText(), row.text);
@@ -147,13 +149,14 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
 {
     for (auto* button : { &ui->playButton, &ui->pauseButton, &ui->streamButton, &ui->saveButton })
         EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
-    for (auto* button : { &ui->openButton, &ui->settingsButton, &ui->resetButton, &ui->loopButton })
+    for (auto* button : { &ui->openButton, &ui->settingsButton, &ui->resetButton, &ui->loopButton, &ui->fineButton })
         EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
 
     EXPECT_TRUE (ui->loopButton.getToggleState());
     EXPECT_TRUE (ui->feeder.loopEnabled.load()) << "the loop button's handler ran";
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_FALSE (ui->naturaliseButton.getToggleState());
+    EXPECT_FALSE (ui->fineButton.getToggleState()) << "the classic mode until another is chosen";
     EXPECT_TRUE (ui->aButton.getToggleState());
     EXPECT_FALSE (ui->bButton.getToggleState());
     EXPECT_EQ (ui->parameters.selectedIndex(), 0);

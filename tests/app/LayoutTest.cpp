@@ -63,6 +63,8 @@ TEST_F (AppLayout, StartSizeMatchesTheWorkedExample)
         { "naturalise formants", ui->naturaliseButton, { 387, 461, 100, 38 } },
         { "freeze", ui->freezeButton, { 497, 461, 60, 38 } },
         { "reset", ui->resetButton, { 567, 461, 60, 38 } },
+        // Beside A and B, which it sets, level with the button box's row.
+        { "fine", ui->fineButton, { 678, 461, 60, 38 } },
     });
 }
 

@@ -119,14 +119,15 @@ protected:
         EXPECT_EQ (ui->streamButton.findColour (juce::TextButton::buttonColourId), colour) << text;
     }
 
-    // What varnel-render's path gives for the app's current sample, region and settings.
-    juce::File referenceRender (const juce::File& source, const juce::String& name)
+    // What varnel-render's path gives for the app's current sample, region and settings, in the
+    // engine mode.
+    juce::File referenceRender (const juce::File& source, const juce::String& name, EngineMode mode)
     {
         Feeder reference;
         juce::WavAudioFormat wav;
         {
             std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
-            EXPECT_TRUE (reference.loadSample (*reader, deviceRate));
+            EXPECT_TRUE (reference.loadSample (*reader, deviceRate, mode));
         }
         auto& app = ui->feeder;
         reference.setRegionEnd (app.regionEnd.load());
@@ -363,6 +364,7 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         const char* name;
         bool loop, freeze, pause;
         double speed; // raw speed control value; negative runs backwards
+        EngineMode mode = EngineMode::classic;
     };
     // A rising envelope, so that a backwards render shows in the levels.
     auto audio = tones (2, 48000);
@@ -371,10 +373,14 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
 
     for (const auto& c : { Case { "loop on", true, false, false, 0.0 },
                            Case { "freeze and pause on", false, true, true, 3.0 },
-                           Case { "backwards", true, false, false, -20.0 } })
+                           Case { "backwards", true, false, false, -20.0 },
+                           // Saved at once, while the playing engines may still be being made.
+                           Case { "fine mode", true, false, false, 0.0, EngineMode::fine } })
     {
         SCOPED_TRACE (c.name);
         load (source);
+        if (ui->fineButton.getToggleState() != (c.mode == EngineMode::fine))
+            click (ui->fineButton);
         ui->feeder.setRegionEnd (40000);
         ui->feeder.setStartOrPosition (6000);
         move (ui->pitchSlider, 3.0);
@@ -401,7 +407,7 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         EXPECT_FALSE (ui->feeder.freezeEnabled.load());
         EXPECT_FALSE (ui->feeder.pauseEnabled.load());
 
-        EXPECT_TRUE (out.hasIdenticalContentTo (referenceRender (source, "reference.wav")));
+        EXPECT_TRUE (out.hasIdenticalContentTo (referenceRender (source, "reference.wav", c.mode)));
         const auto file = readWav (out);
         EXPECT_EQ (file.rate, deviceRate);
         ASSERT_EQ (file.audio.getNumChannels(), 2);

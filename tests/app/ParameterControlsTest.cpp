@@ -166,18 +166,21 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
     }
 }
 
-TEST_F (AppParameters, MixIsInaudibleWhileBothPitchesAreEqual)
+TEST_F (AppParameters, MixIsInaudibleWhileBothConfigurationsAreEqual)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
-    setConfigurations (0.0, 6.0, 0.0, -6.0);
+    setConfigurations (0.0, 6.0, 0.0, 6.0);
 
     move (ui->mixSlider, 0.0);
     const auto aAlone = playFromStart();
     ASSERT_GT (level (aAlone), 0.1f);
 
     move (ui->mixSlider, 1.0);
-    EXPECT_EQ (playFromStart(), aAlone) << "equal pitches: only A is heard, whatever the formants";
+    EXPECT_EQ (playFromStart(), aAlone) << "equal pitches and formants: only A is heard";
 
-    move (ui->pitchSlider, 3.0);
+    setConfigurations (0.0, 6.0, 0.0, -6.0);
+    EXPECT_NE (playFromStart(), aAlone) << "B sounds once its formant differs";
+
+    setConfigurations (0.0, 6.0, 3.0, 6.0);
     EXPECT_NE (playFromStart(), aAlone) << "B sounds once its pitch differs";
 }

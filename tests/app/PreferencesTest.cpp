@@ -175,3 +175,29 @@ TEST_F (AppPreferences, AFailedWriteLeavesThePreviousFileWhole)
     load (third);
     EXPECT_EQ (onDisk (preferencesFile()), juce::PropertySet (ui->preferences).getAllProperties()) << "the next change writes again";
 }
+
+// The engine mode chosen with the "fine" switch is on disk at once and selected again at the
+// next start, for the files loaded then; a value that is no mode reads as classic.
+TEST_F (AppPreferences, TheEngineModeIsKeptAndSelectedAgainAtStart)
+{
+    EXPECT_FALSE (ui->fineButton.getToggleState());
+    EXPECT_FALSE (ui->preferences.containsKey ("engine")) << "written only once chosen";
+
+    click (ui->fineButton);
+    EXPECT_EQ (onDisk (preferencesFile())["engine"], "fine");
+    destroy();
+    build();
+    EXPECT_TRUE (ui->fineButton.getToggleState());
+    load (wavFile ("tone.wav"));
+    EXPECT_EQ (ui->feeder.engineMode(), EngineMode::fine);
+
+    click (ui->fineButton);
+    EXPECT_EQ (onDisk (preferencesFile())["engine"], "classic");
+
+    for (auto [value, fine] : { std::pair { "fine", true }, std::pair { "classic", false }, std::pair { "Fine", false },
+                                std::pair { "", false } })
+    {
+        restartWith (juce::String ("<prop><VALUE name=\"engine\" val=\"") + value + "\"/></prop>");
+        EXPECT_EQ (ui->fineButton.getToggleState(), fine) << value;
+    }
+}

@@ -119,3 +119,43 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     EXPECT_EQ (after.locks - before.locks, 0u);
     EXPECT_EQ (after.fileCalls - before.fileCalls, 0u) << "the recording is written by its own thread";
 }
+
+// Switching the engine mode back and forth while playing and recording: the engines are made on
+// the rebuilder's thread and freed on this one; the audio thread only takes them over.
+TEST_F (AppTest, SwitchingTheEngineModeNeverAllocatesFreesLocksOrTouchesAFileOnTheAudioThread)
+{
+    load (wavFile ("tone.wav", 2, 3 * 48000));
+    answerDialogsWith (folder.getChildFile ("take.wav"));
+    click (ui->streamButton);
+    click (ui->playButton);
+    pumpMessages();
+    ASSERT_EQ (ui->streamButton.getButtonText(), "RECORDING");
+
+    constexpr int switches = 20;
+    int takenOver = 0;
+    bool allFinite = false;
+    const Counts before;
+    {
+        GuardedAudioThread audio (*component);
+        for (int i = 0; i < switches; ++i)
+        {
+            click (ui->fineButton);
+            const auto mode = ui->fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic;
+            // Offered in the mode, then taken by the audio thread.
+            if (pumpUntil ([&] { return ui->feeder.engineMode() == mode && ! ui->feeder.hasOffer(); }))
+                ++takenOver;
+        }
+        allFinite = audio.allFinite();
+    }
+    const Counts after;
+    pumpMessages();
+
+    EXPECT_EQ (takenOver, switches);
+    EXPECT_TRUE (allFinite);
+    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_EQ (ui->streamButton.getButtonText(), "RECORDING");
+    EXPECT_EQ (after.allocations - before.allocations, 0u);
+    EXPECT_EQ (after.frees - before.frees, 0u);
+    EXPECT_EQ (after.locks - before.locks, 0u);
+    EXPECT_EQ (after.fileCalls - before.fileCalls, 0u);
+}

@@ -18,7 +18,7 @@ struct PlayingSetup
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < tone.getNumSamples(); ++i)
                 tone.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
-        EXPECT_TRUE (feeder.installSample (std::move (tone), rate));
+        EXPECT_TRUE (feeder.installSample (std::move (tone), rate, EngineMode::classic));
         feeder.reserveBlocks (2, blockFrames);
     }
 

@@ -5,8 +5,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 // Reaches the feeder's engines, read positions and chunk building for tests.
 struct FeederInspector
@@ -18,6 +20,8 @@ struct FeederInspector
     static int fillChunk (Feeder& f, int frames) { return f.fillChunk (f.feedA, frames); }
     static const float* chunk (Feeder& f) { return f.current->chunk.get(); }
     static int capacity (Feeder& f) { return f.current->chunkCapacity; }
+    // The mode of the engines the rendering thread plays through.
+    static EngineMode engineMode (Feeder& f) { return f.current->mode; }
 };
 
 namespace feeder_test
@@ -49,6 +53,24 @@ inline juce::AudioBuffer<float> tones (int channels, int frames, double rate, do
     return audio;
 }
 
+inline double rmsOf (const std::vector<float>& x, size_t start, size_t length)
+{
+    double sum = 0;
+    length = std::min (length, x.size() - std::min (x.size(), start));
+    for (size_t i = start; i < start + length; ++i)
+        sum += (double) x[i] * x[i];
+    return length == 0 ? 0.0 : std::sqrt (sum / (double) length);
+}
+
+// Number of sign changes per second: twice the frequency of a steady tone.
+inline double zeroCrossingFrequency (const float* x, int frames, double rate)
+{
+    int crossings = 0;
+    for (int i = 1; i < frames; ++i)
+        crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
+    return crossings * rate / (2.0 * frames);
+}
+
 // The frame index itself, scaled: shows exactly which frames a chunk carried.
 inline juce::AudioBuffer<float> ramp (int channels, int frames)
 {
@@ -66,10 +88,10 @@ protected:
     // sees it: any number of changes in between show as one.
     int takeChanges() { return feeder.takeChange() ? 1 : 0; }
 
-    bool load (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate)
+    bool load (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate, EngineMode mode = EngineMode::classic)
     {
         auto reader = makeReader (audio, fileRate);
-        return feeder.loadSample (*reader, deviceRate);
+        return feeder.loadSample (*reader, deviceRate, mode);
     }
 
     // Posts a transport request and acts on it, as the next block would.

@@ -17,7 +17,7 @@ double stressSeconds()
 } // namespace
 
 // The application's two threads: one renders device blocks while the other sends every request,
-// control change and new sample it can. Nothing may race (the test command runs this under
+// control change, new sample and new engines it can. Nothing may race (the test command runs this under
 // ThreadSanitizer), every block stays finite, and the transport still answers at the end.
 TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
 {
@@ -49,7 +49,10 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
         {
             case 9:
                 if (random.nextInt (20) == 0)
-                    feeder.offer (PreparedSample::prepare (samples[random.nextInt (2)], 44100));
+                    feeder.offer (PreparedSample::prepare (samples[random.nextInt (2)], 44100, EngineMode::classic));
+                else if (random.nextInt (20) == 0)
+                    feeder.offerEngines (PreparedSample::prepare (feeder.sharedSample(), 44100,
+                                                                  random.nextBool() ? EngineMode::fine : EngineMode::classic));
                 break;
             case 0: feeder.setTransportState (random.nextInt (3)); break;
             // Seeks while active, region edits while stopped, as the waveform's mouse makes them.

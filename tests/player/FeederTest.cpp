@@ -7,27 +7,6 @@
 using namespace feeder_test;
 using Inspector = FeederInspector;
 
-namespace
-{
-double rmsOf (const std::vector<float>& x, size_t start, size_t length)
-{
-    double sum = 0;
-    length = std::min (length, x.size() - std::min (x.size(), start));
-    for (size_t i = start; i < start + length; ++i)
-        sum += (double) x[i] * x[i];
-    return length == 0 ? 0.0 : std::sqrt (sum / (double) length);
-}
-
-// Number of sign changes per second: twice the frequency of a steady tone.
-double zeroCrossingFrequency (const float* x, int frames, double rate)
-{
-    int crossings = 0;
-    for (int i = 1; i < frames; ++i)
-        crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
-    return crossings * rate / (2.0 * frames);
-}
-} // namespace
-
 TEST_F (FeederTest, LoadShapesTheSampleAtTheDeviceRateAndResetsTheTransport)
 {
     feeder.freezeEnabled = true;
@@ -381,25 +360,29 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
 }
 
 // The largest transfers: 8 channels at 192 kHz, right after a reset and at 400 % speed and
-// -24 semitones, with a device block longer than the transfer buffer.
+// -24 semitones, with a device block longer than the transfer buffer, in either engine mode.
 TEST_F (FeederTest, TransfersNeverExceedTheChunkBuffer)
 {
-    ASSERT_TRUE (load (tones (8, 192000, 192000, 100, 0.1f), 192000, 192000));
-    feeder.speedValue = 24.0f;
-    feeder.pitchA = feeder.pitchB = -24.0f;
-    feeder.loopEnabled = true;
-    request (Feeder::startRequest);
-
-    const int capacityFrames = Inspector::capacity (feeder) / 8;
-    int largestNeed = 0;
-    for (int b = 0; b < 30; ++b)
+    for (const EngineMode mode : { EngineMode::classic, EngineMode::fine })
     {
-        largestNeed = std::max ({ largestNeed, Inspector::engine (feeder, 0)->framesNeeded(), Inspector::engine (feeder, 1)->framesNeeded() });
-        renderDeviceBlock (8, b % 2 == 0 ? 256 : capacityFrames + 1000);
-        ASSERT_TRUE (feeder.isActive());
+        SCOPED_TRACE (mode == EngineMode::fine ? "fine" : "classic");
+        ASSERT_TRUE (load (tones (8, 192000, 192000, 100, 0.1f), 192000, 192000, mode));
+        feeder.speedValue = 24.0f;
+        feeder.pitchA = feeder.pitchB = -24.0f;
+        feeder.loopEnabled = true;
+        request (Feeder::startRequest);
+
+        const int capacityFrames = Inspector::capacity (feeder) / 8;
+        int largestNeed = 0;
+        for (int b = 0; b < 30; ++b)
+        {
+            largestNeed = std::max ({ largestNeed, Inspector::engine (feeder, 0)->framesNeeded(), Inspector::engine (feeder, 1)->framesNeeded() });
+            renderDeviceBlock (8, b % 2 == 0 ? 256 : capacityFrames + 1000);
+            ASSERT_TRUE (feeder.isActive());
+        }
+        EXPECT_LE (largestNeed, capacityFrames);
+        EXPECT_GT (largestNeed, 8192);
     }
-    EXPECT_LE (largestNeed, capacityFrames);
-    EXPECT_GT (largestNeed, 8192);
 }
 
 // A start is not a turn of direction: a backwards render does not depend on how the feeder
@@ -455,7 +438,7 @@ TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThre
 
     auto second = std::make_shared<const juce::AudioBuffer<float>> (tones (1, 9000, 44100));
     const std::weak_ptr<const juce::AudioBuffer<float>> secondSeen = second;
-    feeder.offer (PreparedSample::prepare (std::move (second), 44100));
+    feeder.offer (PreparedSample::prepare (std::move (second), 44100, EngineMode::classic));
     takeChanges();
 
     // The message thread sees the new sample and region at once; the first still plays.
@@ -476,14 +459,14 @@ TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThre
     // An offer replaced before any block took it is freed by the offer that replaces it.
     auto third = std::make_shared<const juce::AudioBuffer<float>> (tones (1, 5000, 44100));
     const std::weak_ptr<const juce::AudioBuffer<float>> thirdSeen = third;
-    feeder.offer (PreparedSample::prepare (std::move (third), 44100));
+    feeder.offer (PreparedSample::prepare (std::move (third), 44100, EngineMode::classic));
     ASSERT_TRUE (load (tones (1, 7000, 44100), 44100, 44100));
     EXPECT_TRUE (thirdSeen.expired());
     EXPECT_TRUE (secondSeen.expired());
     EXPECT_EQ (feeder.sample().getNumSamples(), 7000);
 
     // A start posted after an offer is for the offered sample and survives its taking.
-    feeder.offer (PreparedSample::prepare (std::make_shared<const juce::AudioBuffer<float>> (tones (1, 6000, 44100)), 44100));
+    feeder.offer (PreparedSample::prepare (std::make_shared<const juce::AudioBuffer<float>> (tones (1, 6000, 44100)), 44100, EngineMode::classic));
     feeder.setTransportState (Feeder::startRequest);
     renderDeviceBlock (1, 512);
     EXPECT_EQ (feeder.state.load(), Feeder::playing);

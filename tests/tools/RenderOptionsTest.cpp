@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "NaturaliseWithFormant", { "a", "b", "--naturalise", "--formant", "2" }, "--naturalise" },
         RefusedCase { "NaturaliseWithFormantB", { "a", "b", "--formant-b", "2", "--naturalise" }, "--naturalise" },
         RefusedCase { "FlagWithValue", { "a", "b", "--quiet=yes" }, "--quiet takes no value" },
+        RefusedCase { "ModeWithValue", { "a", "b", "--fine=yes" }, "--fine takes no value" },
         RefusedCase { "HelpAfterDashDash", { "--", "--help" }, "expected an INPUT and an OUTPUT" }),
     [] (const testing::TestParamInfo<RefusedCase>& info) { return std::string (info.param.name); });
 
@@ -148,9 +149,30 @@ TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
 {
     const std::string text = render_options::usage();
     for (const char* option : { "--pitch ", "--formant ", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
-                                "--start", "--end", "--rate", "--bits", "--quiet", "--help", "-24..24", "0..1",
+                                "--start", "--end", "--rate", "--bits", "--fine", "--classic", "--quiet", "--help", "-24..24", "0..1",
                                 "32000..196000", "16 or 24" })
         EXPECT_NE (text.find (option), std::string::npos) << option;
+}
+
+// The last of --fine and --classic on the line wins; without either, the classic mode, as in the
+// application.
+TEST (RenderOptionsMode, TheLastOfFineAndClassicWins)
+{
+    struct Case
+    {
+        Args options;
+        EngineMode mode;
+    };
+    for (const Case& c : { Case { {}, EngineMode::classic }, Case { { "--fine" }, EngineMode::fine },
+                           Case { { "--classic" }, EngineMode::classic }, Case { { "--classic", "--fine" }, EngineMode::fine },
+                           Case { { "--fine", "--pitch", "3", "--classic" }, EngineMode::classic } })
+    {
+        Args args { "in.wav", "out.wav" };
+        args.insert (args.end(), c.options.begin(), c.options.end());
+        const auto result = render_options::parse (args);
+        ASSERT_TRUE (result.ok()) << result.error;
+        EXPECT_EQ (result.options.mode, c.mode) << testing::PrintToString (c.options);
+    }
 }
 
 // What a typed percentage finally plays at: through the slider's conversion, its limits and the

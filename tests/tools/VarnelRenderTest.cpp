@@ -186,6 +186,35 @@ TEST_F (VarnelRender, PitchAndMixChooseWhatIsHeard)
     }
 }
 
+// Both engine modes shift a tone to its pitch, each in its own way; the last of --fine and
+// --classic on the line counts, and classic is the default.
+TEST_F (VarnelRender, EngineModesAreChosenOnTheLineAndRenderDifferently)
+{
+    const juce::File input = writeWav ("in.wav", 44100, 1, 1.0, sine (440));
+    const auto renderTo = [&] (const std::string& name, Args options) {
+        options.insert (options.begin(), { input.getFullPathName().toStdString(), path (name) });
+        const Outcome run = runRender (options);
+        EXPECT_EQ (run.status, 0) << run.messages;
+        return folder.getChildFile (name);
+    };
+    const juce::File classic = renderTo ("classic.wav", { "--pitch", "7", "--classic" });
+    const juce::File fine = renderTo ("fine.wav", { "--pitch", "7", "--fine" });
+
+    EXPECT_FALSE (fine.hasIdenticalContentTo (classic));
+    const double ratio = std::exp2 (7.0 / 12);
+    for (const juce::File& file : { classic, fine })
+    {
+        const auto out = readAudio (file);
+        ASSERT_TRUE (out.has_value());
+        EXPECT_NEAR (out->frames(), 44100, hopAllowance);
+        EXPECT_NEAR (frequencyAt (*out, 0.25, 0.75) / 440.0, ratio, 0.01 * ratio) << file.getFileName();
+    }
+
+    EXPECT_TRUE (renderTo ("default.wav", { "--pitch", "7" }).hasIdenticalContentTo (classic));
+    EXPECT_TRUE (renderTo ("fine last.wav", { "--classic", "--pitch", "7", "--fine" }).hasIdenticalContentTo (fine));
+    EXPECT_TRUE (renderTo ("classic last.wav", { "--fine", "--pitch", "7", "--classic" }).hasIdenticalContentTo (classic));
+}
+
 // ---- refusals
 
 TEST_F (VarnelRender, BadArgumentsExitWithTwoAndAHint)
@@ -203,6 +232,9 @@ TEST_F (VarnelRender, BadArgumentsExitWithTwoAndAHint)
                            Case { { in, out, "--pitch" }, "--pitch needs a value" },
                            Case { { in, out, "--mix", "half" }, "--mix: 'half' is not a number" },
                            Case { { in, out, "--rate", "8000" }, "--rate: 8000 is outside" },
+                           Case { { in, out, "--fine", "--bogus" }, "unknown option '--bogus'" },
+                           Case { { in, out, "--classic=1" }, "--classic takes no value" },
+                           Case { { "--fine", in }, "expected an INPUT and an OUTPUT" },
                            // Known only once the sample is read.
                            Case { { in, out, "--start", "0.6" }, "--start is past the end of '" + in + "'" },
                            Case { { in, out, "--start", "3e14" }, "--start is past the end of '" + in + "'" } })
@@ -220,7 +252,7 @@ TEST_F (VarnelRender, HelpListsTheOptionsOnStandardOutput)
     const Outcome run = runRender ({ "--help" });
     EXPECT_EQ (run.status, 0);
     for (const char* option : { "--pitch", "--formant", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
-                                "--start", "--end", "--rate", "--bits", "--quiet" })
+                                "--start", "--end", "--rate", "--bits", "--fine", "--classic", "--quiet" })
         EXPECT_NE (run.messages.find (option), std::string::npos) << option;
 }
 

@@ -1,0 +1,35 @@
+#include "MainContentComponent.h"
+
+// The "fine" switch. Its state is the selected mode, kept in the preferences; loads make their
+// engines in it, and a change makes the loaded sample's engines anew off the audio thread, which
+// the feeder takes over in place of the old ones without losing its place (see
+// Feeder::offerEngines).
+
+EngineMode MainContentComponent::selectedEngineMode() const
+{
+    return fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic;
+}
+
+void MainContentComponent::engineModeClicked()
+{
+    preferences.engineModeChosen (selectedEngineMode());
+    matchEnginesToSelectedMode();
+}
+
+void MainContentComponent::matchEnginesToSelectedMode()
+{
+    // Switched back before a rebuild ended, the engines in place are already the right ones.
+    if (feeder.sample().getNumChannels() == 0 || feeder.engineMode() == selectedEngineMode())
+    {
+        rebuilder.cancel();
+        return;
+    }
+    rebuilder.start (feeder.sharedSample(), feeder.sampleRate(), selectedEngineMode());
+}
+
+void MainContentComponent::enginesRebuilt (std::unique_ptr<PreparedSample> engines)
+{
+    // Engines for a sample that a load has replaced since are dropped.
+    if (feeder.offerEngines (std::move (engines)))
+        takeOfferIfNothingRenders();
+}

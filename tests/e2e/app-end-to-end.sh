@@ -184,23 +184,37 @@ expect long tone 220
 expect_no_late_cycle_since "while a ten-minute file loaded" "$load_started"
 
 # Stream output while playing: what JACK captured must be in the recording, sample for sample.
+# A cycle JACK ran late, or a stall of the machine, during the capture breaks what jack_rec
+# captured, not the recording: such an attempt is made again (at most three times); the
+# application's own late cycles in any attempt still fail below.
+machine_disturbed_since () # machine_disturbed_since SINCE: any client late, or a stall of 4 ms or more
+{
+    awk -v since="$1" '$1 >= since && /was not finished/ { found = 1 } END { exit ! found }' "$WORK/jackd.log" \
+        || awk -v since="$1" '$1 >= since && $2 >= 4 { found = 1 } END { exit ! found }' "$WORK/stalls.log"
+}
 answer "$WORK/music/noise.wav"
 press o
 sleep 1.5
 press space
 sleep 0.5
 answer "$WORK/out/streamed.wav"
-recording_started=$EPOCHREALTIME
-press s
-sleep 0.5
-capture captured 2
-press s
-sleep 0.5
 echo "streamed:"
-"$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" || fail "the recording does not hold what was played"
+first_recording_started=$EPOCHREALTIME
+for attempt in 1 2 3; do
+    recording_started=$EPOCHREALTIME
+    press s
+    sleep 0.5
+    capture captured 2
+    press s
+    sleep 0.5
+    "$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" && break
+    machine_disturbed_since "$recording_started" || fail "the recording does not hold what was played"
+    [ "$attempt" = 3 ] && fail "the machine kept stalling during every capture of the recording"
+    echo "the machine stalled during the capture: recording again"
+done
 xdotool search --onlyvisible --name '^Part of' > /dev/null 2>&1 && fail "the slowed recording lost audio"
 echo "recording through a slowed writer: nothing lost"
-expect_no_late_cycle_since "while recording through a slowed writer" "$recording_started"
+expect_no_late_cycle_since "while recording through a slowed writer" "$first_recording_started"
 press space
 sleep 1
 

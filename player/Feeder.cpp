@@ -91,20 +91,21 @@ bool Feeder::takeOffer() noexcept
     PreparedSample* incoming = offered.exchange (nullptr, std::memory_order_acq_rel);
     if (incoming == nullptr)
         return false;
-    retired.store (current.release(), std::memory_order_release);
+    std::unique_ptr<PreparedSample> previous = std::move (current);
     current.reset (incoming);
     if (current->replacesEngines)
-    {
         continueWithNewEngines();
-        return true;
+    else
+    {
+        state.store (stopped, std::memory_order_release);
+        feedA = { current->engineA };
+        feedB = { current->engineB };
+        reversed = false;
+        playPosition = 0;
+        noteChange();
     }
-
-    state.store (stopped, std::memory_order_release);
-    feedA = { current->engineA };
-    feedB = { current->engineB };
-    reversed = false;
-    playPosition = 0;
-    noteChange();
+    // Put aside only once nothing here touches it again: the message thread may free it at once.
+    retired.store (previous.release(), std::memory_order_release);
     return true;
 }
 
@@ -113,9 +114,10 @@ bool Feeder::takeOffer() noexcept
 void Feeder::continueWithNewEngines()
 {
     const juce::int64 position = feedA.readPosition;
-    applyParameters(); // sets the engines' settings and the direction
-    feedA = { current->engineA, position, reversed };
-    feedB = { current->engineB, position, reversed };
+    feedA = { current->engineA, position };
+    feedB = { current->engineB, position };
+    applyParameters(); // sets the new engines' settings and the direction
+    feedA.lastReversed = feedB.lastReversed = reversed;
     for (EngineFeed* feed : { &feedA, &feedB })
         feed->engine->reset();
 }

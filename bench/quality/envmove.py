@@ -57,10 +57,10 @@ def envelopes(m, sr, starts):
     mw = int(round(MAXW_HZ * N / sr)) | 1
     env, en = [], []
     for s in starts:
-        spec = np.abs(np.fft.fft(m[s:s + N] * w)) ** 2
-        en.append(spec.sum())
-        spec = ndimage.maximum_filter1d(spec, mw, mode="wrap")
-        c = np.real(np.fft.ifft(np.log(spec + 1e-12))) * lift
+        power = np.abs(np.fft.fft(m[s:s + N] * w)) ** 2
+        en.append(power.sum())
+        power = ndimage.maximum_filter1d(power, mw, mode="wrap")
+        c = np.real(np.fft.ifft(np.log(power + 1e-12))) * lift
         env.append(10 / np.log(10) * np.real(np.fft.fft(c))[:N // 2 + 1])
     return np.array(env), np.array(en)
 

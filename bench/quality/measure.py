@@ -104,9 +104,9 @@ METRICS = {
 
 
 def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location(name, path)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 
@@ -246,9 +246,9 @@ def main():
 
     # columns: (title, function(case name, case) -> argv or None)
     columns, notes = [], []
-    specs = a.column or ["classic=", "fine=--fine"]
-    for spec in specs:
-        name, _, flags = spec.partition("=")
+    requested = a.column or ["classic=", "fine=--fine"]
+    for column in requested:
+        name, _, flags = column.partition("=")
         flags = shlex.split(flags)
         p = log.run(varnel_args(binary, flags, os.path.join(mat, "probe.wav"),
                                 os.path.join(out, "probe.wav"), ("", 1, 0, None, False)),

@@ -129,27 +129,6 @@ TEST (EnginePitch, FundamentalMovesBySemitonesAndDurationStays)
     }
 }
 
-// Speech-like material: three vowels in turn (their formants far apart), sung at 140 Hz with a
-// vibrato, so that the envelope moves as in speech while every frame has one to measure.
-std::vector<float> vowelSequence (double rate)
-{
-    using sound_measures::Formant;
-    const std::vector<std::vector<Formant>> vowels { { { 700, 80 }, { 1200, 90 }, { 2600, 120 } },
-                                                     { { 300, 60 }, { 2300, 100 }, { 3000, 120 } },
-                                                     { { 350, 60 }, { 800, 80 }, { 2400, 120 } } };
-    std::vector<float> out;
-    for (const auto& formants : vowels)
-    {
-        sound_measures::Vowel spec;
-        spec.fundamentalHz = 140.0;
-        spec.vibratoCents = 20.0;
-        spec.formants = formants;
-        const auto part = sound_measures::vowel (spec, rate, (size_t) (0.7 * rate));
-        out.insert (out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 struct FormantCase
 {
     float pitch, formant;
@@ -164,7 +143,7 @@ struct FormantCase
 TEST (EngineFormant, EnvelopeMovesWithTheFormantControlAndStaysWhenKept)
 {
     const double rate = 44100;
-    const auto input = vowelSequence (rate);
+    const auto input = sound_measures::vowelSequence (rate);
     for (const FormantCase c : { FormantCase { 4, -4, -1.0, 1.0, 3.5 }, FormantCase { -5, 5, -2.5, 0.5, 5.0 },
                                  FormantCase { 4, 0, 3.0, 4.5, 99.0 }, FormantCase { 0, 5, 2.5, 5.5, 99.0 },
                                  FormantCase { 0, -5, -5.5, -2.5, 99.0 } })

@@ -58,26 +58,6 @@ TEST (FineMode, PartialsStayPureAnOctaveDown)
     EXPECT_NEAR (cents (peakFrequency (slice (output, 22050, 32768), rate, 100, 120), 110.0), 0.0, 1.0);
 }
 
-// Speech-like material: three vowels in turn, sung at 140 Hz with a vibrato.
-std::vector<float> vowelSequence()
-{
-    using sound_measures::Formant;
-    const std::vector<std::vector<Formant>> vowels { { { 700, 80 }, { 1200, 90 }, { 2600, 120 } },
-                                                     { { 300, 60 }, { 2300, 100 }, { 3000, 120 } },
-                                                     { { 350, 60 }, { 800, 80 }, { 2400, 120 } } };
-    std::vector<float> out;
-    for (const auto& formants : vowels)
-    {
-        sound_measures::Vowel spec;
-        spec.fundamentalHz = 140.0;
-        spec.vibratoCents = 20.0;
-        spec.formants = formants;
-        const auto part = sound_measures::vowel (spec, rate, (size_t) (0.7 * rate));
-        out.insert (out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 struct FormantCase
 {
     float pitch, formant;
@@ -88,7 +68,7 @@ struct FormantCase
 // the pitch goes. The envelope measure reads about 5 % short of a true scaling.
 TEST (FineMode, FormantsMoveByTheControlAndStayWhenKept)
 {
-    const auto input = vowelSequence();
+    const auto input = sound_measures::vowelSequence (rate);
     for (const FormantCase c : { FormantCase { 0, 5, 5 }, FormantCase { 0, -5, -5 }, FormantCase { 4, -4, 0 },
                                  FormantCase { -5, 5, 0 }, FormantCase { 7, 0, 7 } })
     {
@@ -106,7 +86,7 @@ TEST (FineMode, FormantsMoveByTheControlAndStayWhenKept)
 // length within a few milliseconds, and no change at all gives the input back.
 TEST (FineMode, LevelLengthAndIdentity)
 {
-    const auto input = vowelSequence();
+    const auto input = sound_measures::vowelSequence (rate);
     for (const AttackCase c : { AttackCase { 50.0f, 0.0f }, AttackCase { 50.0f, 3.0f }, AttackCase { 200.0f, -7.0f },
                                 AttackCase { 100.0f, 0.0f } })
     {
@@ -125,7 +105,7 @@ TEST (FineMode, LevelLengthAndIdentity)
 // Identical channels stay identical, sample for sample, through every stage.
 TEST (FineMode, IdenticalChannelsStayIdentical)
 {
-    const auto mono = vowelSequence();
+    const auto mono = sound_measures::vowelSequence (rate);
     std::vector<float> stereo (2 * mono.size());
     for (size_t i = 0; i < mono.size(); ++i)
         stereo[2 * i] = stereo[2 * i + 1] = mono[i];

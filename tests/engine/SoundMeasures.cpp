@@ -273,16 +273,16 @@ ClickTrain clickTrain (double rate, std::size_t frames, double spacingSeconds, d
     return train;
 }
 
-std::vector<float> vowel (const Vowel& spec, double rate, std::size_t frames)
+std::vector<float> vowel (const Vowel& voice, double rate, std::size_t frames)
 {
-    const double highestF0 = spec.fundamentalHz * std::pow (2.0, std::abs (spec.vibratoCents) / 1200.0);
+    const double highestF0 = voice.fundamentalHz * std::pow (2.0, std::abs (voice.vibratoCents) / 1200.0);
     const int partials = std::max (1, (int) (0.45 * rate / highestF0));
     std::vector<double> y (frames);
     double phase = 0;
     for (size_t i = 0; i < frames; ++i)
     {
-        const double f0 = spec.fundamentalHz
-                          * std::pow (2.0, spec.vibratoCents / 1200.0 * std::sin (2.0 * pi * spec.vibratoHz * (double) i / rate));
+        const double f0 = voice.fundamentalHz
+                          * std::pow (2.0, voice.vibratoCents / 1200.0 * std::sin (2.0 * pi * voice.vibratoHz * (double) i / rate));
         // The partials' phasors from the fundamental's, fresh each sample, so no error builds up.
         const Complex step = std::polar (1.0, phase);
         Complex z = step;
@@ -292,9 +292,9 @@ std::vector<float> vowel (const Vowel& spec, double rate, std::size_t frames)
         y[i] = v;
         phase = std::fmod (phase + 2.0 * pi * f0 / rate, 2.0 * pi);
     }
-    for (const Formant& formant : spec.formants)
+    for (const Formant& formant : voice.formants)
     {
-        const double f = formant.frequencyHz * spec.formantScale, bandwidth = formant.bandwidthHz * spec.formantScale;
+        const double f = formant.frequencyHz * voice.formantScale, bandwidth = formant.bandwidthHz * voice.formantScale;
         const double c = -std::exp (-2.0 * pi * bandwidth / rate);
         const double b = 2.0 * std::exp (-pi * bandwidth / rate) * std::cos (2.0 * pi * f / rate);
         const double a = 1.0 - b - c;
@@ -319,7 +319,25 @@ std::vector<float> vowel (const Vowel& spec, double rate, std::size_t frames)
         peak = std::max (peak, std::abs (v));
     std::vector<float> out (frames);
     for (size_t i = 0; i < frames; ++i)
-        out[i] = (float) (peak > 0 ? spec.peak * y[i] / peak : 0.0);
+        out[i] = (float) (peak > 0 ? voice.peak * y[i] / peak : 0.0);
+    return out;
+}
+
+std::vector<float> vowelSequence (double rate)
+{
+    const std::vector<std::vector<Formant>> vowels { { { 700, 80 }, { 1200, 90 }, { 2600, 120 } },
+                                                     { { 300, 60 }, { 2300, 100 }, { 3000, 120 } },
+                                                     { { 350, 60 }, { 800, 80 }, { 2400, 120 } } };
+    std::vector<float> out;
+    for (const auto& formants : vowels)
+    {
+        Vowel voice;
+        voice.fundamentalHz = 140.0;
+        voice.vibratoCents = 20.0;
+        voice.formants = formants;
+        const auto part = vowel (voice, rate, (std::size_t) (0.7 * rate));
+        out.insert (out.end(), part.begin(), part.end());
+    }
     return out;
 }
 

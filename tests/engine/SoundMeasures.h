@@ -54,7 +54,12 @@ struct Vowel
 // A vowel-like sound: a band-limited sawtooth (partials falling 6 dB per octave, a tilt that a
 // change of frequency scale leaves alone but for its level) through two-pole resonators in
 // cascade, unity gain at DC; 10 ms fades at both ends, normalised to `peak`.
-std::vector<float> vowel (const Vowel& spec, double rate, std::size_t frames);
+std::vector<float> vowel (const Vowel& voice, double rate, std::size_t frames);
+
+// Speech-like material: three vowels in turn (their formants far apart), 0.7 s each, sung at
+// 140 Hz with a 20-cent vibrato, so that the envelope moves as in speech while every frame has
+// one to measure.
+std::vector<float> vowelSequence (double rate);
 
 // Mean of the channels of an interleaved signal.
 std::vector<float> mixDown (const std::vector<float>& interleaved, int channels);

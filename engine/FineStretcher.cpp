@@ -10,7 +10,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
-constexpr int overlapFactor = 8;
+constexpr int overlap = LevelRestorer::overlap;
 constexpr int kernelHalfWidth = 16;
 constexpr int kernelTaps = 2 * kernelHalfWidth;
 constexpr int kernelPhases = 512;
@@ -71,7 +71,7 @@ bool FineStretcher::build() noexcept
     // Twice the classic frame: partials a semitone apart down to about 100 Hz stay resolved.
     N = 2 * selectFrameSize ((int) core.sampleRate).frameSize;
     half = N / 2;
-    hop = N / overlapFactor;
+    hop = N / overlap;
     bins = half;
     channels = core.numChannels;
     stretchedSize = 8 * N;
@@ -95,13 +95,14 @@ bool FineStretcher::build() noexcept
     outputIm = core.allocateFloats ("fineOutputIm", bins);
     rotationRe = core.allocateFloats ("fineRotationRe", bins);
     rotationIm = core.allocateFloats ("fineRotationIm", bins);
-    advance = core.allocateFloats ("fineAdvance", bins);
+    advanceRe = core.allocateFloats ("fineAdvanceRe", bins);
+    advanceIm = core.allocateFloats ("fineAdvanceIm", bins);
     peakOf = static_cast<int*> (core.allocate ("finePeakOf", sizeof (int) * (std::size_t) bins));
     envelope = core.allocateFloats ("fineEnvelope", N);
     cepstrum = core.allocateFloats ("fineCepstrum", N);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     if (! (window && kernel && magnitude && previousRe && previousIm && outputRe && outputIm && rotationRe && rotationIm
-           && advance && peakOf && envelope && cepstrum && formantGain))
+           && advanceRe && advanceIm && peakOf && envelope && cepstrum && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -116,7 +117,13 @@ bool FineStretcher::build() noexcept
     // Hann for analysis and synthesis: its square sums to 3/8 of the overlap at every sample.
     for (int i = 0; i < N; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
-    windowScale = 1.0f / ((float) N * 0.375f * (float) overlapFactor);
+    windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
+    level.prepare (window, hop);
+    for (int m = 0; m < overlap; ++m)
+    {
+        binTurnRe[m] = (float) std::cos (twoPi * m / overlap);
+        binTurnIm[m] = (float) std::sin (twoPi * m / overlap);
+    }
 
     for (int phase = 0; phase <= kernelPhases; ++phase)
     {
@@ -145,7 +152,8 @@ void FineStretcher::reset() noexcept
     std::fill_n (outputIm, bins, 0.0f);
     std::fill_n (rotationRe, bins, 1.0f);
     std::fill_n (rotationIm, bins, 0.0f);
-    std::fill_n (advance, bins, 0.0f);
+    std::fill_n (advanceRe, bins, 1.0f);
+    std::fill_n (advanceIm, bins, 0.0f);
     std::fill_n (formantGain, bins, 1.0f);
     onsetCount = 0;
     detectedUpTo = 0;
@@ -164,6 +172,7 @@ void FineStretcher::reset() noexcept
     locked = false;
     resampled = N + half;
     clearedUpTo = 0;
+    level.reset();
 }
 
 float FineStretcher::inputSample (int channel, long long frameIndex) const noexcept
@@ -296,7 +305,7 @@ bool FineStretcher::canMakeFrame() const noexcept
 {
     const long long centre = std::llround (nextCentre);
     const bool inputReady = centre + half + onsetBlock <= inputEnd() || core.frozen;
-    const bool ringHasRoom = (framesMade + overlapFactor + 1) * hop - ((long long) resampled - kernelHalfWidth) <= stretchedSize;
+    const bool ringHasRoom = (framesMade + overlap + 1) * hop - ((long long) resampled - kernelHalfWidth) <= stretchedSize;
     return inputReady && ringHasRoom && outputHasRoom();
 }
 
@@ -343,6 +352,7 @@ void FineStretcher::makeFrame() noexcept
     if (core.formantReciprocal != 1.0f)
         findEnvelope();
     synthesise (core.frozen ? core.pitch : tag.pitch);
+    level.restore (stretched, channels, stretchedMask, framesMade);
     frameCentre[framesMade % frameRingSize] = (double) centre;
     framePitch[framesMade % frameRingSize] = core.frozen ? core.pitch : tag.pitch;
     ++framesMade;
@@ -387,6 +397,9 @@ void FineStretcher::analyse (long long centre) noexcept
         float* im = spectrumIm[ch];
         re[0] = x[0];
         im[0] = 0.0f;
+        // The output's frame centres all fall on even samples: the Nyquist bin, whose phase turns
+        // by half a cycle every sample, keeps its sign only from an even input centre.
+        nyquist[ch] = (centre & 1) != 0 ? -x[half] : x[half];
         for (int k = 1; k < bins; ++k)
         {
             const float a = x[k], b = x[k + half];
@@ -435,16 +448,32 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
             rotationRe[k] = 1.0f;
             rotationIm[k] = 0.0f;
             if (resetPhases)
-                advance[k] = (float) (twoPi * k * hop / N);
+            {
+                // Bin k's own turn over a hop of an eighth of the frame: k eighths of a cycle.
+                advanceRe[k] = binTurnRe[k % overlap];
+                advanceIm[k] = binTurnIm[k % overlap];
+            }
         }
         else if (peak)
         {
-            const double expected = twoPi * k * analysisHop / N;
-            const double measured = std::atan2 ((double) inIm * previousRe[k] - (double) inRe * previousIm[k],
-                                                (double) inRe * previousRe[k] + (double) inIm * previousIm[k]);
-            const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
-            advance[k] = (float) (frequency * hop);
-            const float c = (float) std::cos (advance[k]), s = (float) std::sin (advance[k]);
+            // The turn since the last analysis, as a unit phasor.
+            const float turnRe = inRe * previousRe[k] + inIm * previousIm[k];
+            const float turnIm = inIm * previousRe[k] - inRe * previousIm[k];
+            if (analysisHop == (double) hop)
+            {
+                // Hops alike: the partial turns over the synthesis hop exactly as it did.
+                advanceRe[k] = turnRe;
+                advanceIm[k] = turnIm;
+            }
+            else
+            {
+                const double expected = twoPi * k * analysisHop / N;
+                const double measured = std::atan2 ((double) turnIm, (double) turnRe);
+                const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
+                advanceRe[k] = (float) std::cos (frequency * hop);
+                advanceIm[k] = (float) std::sin (frequency * hop);
+            }
+            const float c = advanceRe[k], s = advanceIm[k];
             const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
             const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
             outputRe[k] = oRe / oNorm;
@@ -497,7 +526,8 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
             const float inRe = outputRe[j], inIm = outputIm[j];
             rotationRe[j] = rotationRe[owner];
             rotationIm[j] = rotationIm[owner];
-            advance[j] = advance[owner];
+            advanceRe[j] = advanceRe[owner];
+            advanceIm[j] = advanceIm[owner];
             outputRe[j] = inRe * rotationRe[j] - inIm * rotationIm[j];
             outputIm[j] = inIm * rotationRe[j] + inRe * rotationIm[j];
         }
@@ -513,7 +543,7 @@ void FineStretcher::sustainPhases() noexcept
 {
     for (int k = 0; k < bins; ++k)
     {
-        const float c = std::cos (advance[k]), s = std::sin (advance[k]);
+        const float c = advanceRe[k], s = advanceIm[k];
         const float re = rotationRe[k] * c - rotationIm[k] * s, im = rotationIm[k] * c + rotationRe[k] * s;
         const float norm = std::sqrt (re * re + im * im);
         rotationRe[k] = norm > 0.0f ? re / norm : 1.0f;
@@ -583,6 +613,7 @@ void FineStretcher::synthesise (float pitch) noexcept
     const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
     const bool shaped = core.formantReciprocal != 1.0f;
     const long long start = framesMade * hop;
+    double power = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
@@ -600,7 +631,7 @@ void FineStretcher::synthesise (float pitch) noexcept
             if (k == 0)
             {
                 x[0] = yRe;
-                x[half] = 0.0f;
+                x[half] = limit < bins ? 0.0f : nyquist[ch] * (shaped ? formantGain[bins - 1] : 1.0f);
             }
             else
             {
@@ -609,10 +640,14 @@ void FineStretcher::synthesise (float pitch) noexcept
             }
         }
         transform->inverse (x);
+        for (int i = 0; i < N; ++i)
+            power += (double) x[i] * x[i];
         float* out = stretched[ch];
         for (int i = 0; i < N; ++i)
             out[(start + i) & stretchedMask] += x[(i + half) & (N - 1)] * window[i] * windowScale;
     }
+    // The inverse transform scales by N.
+    level.addFrame (framesMade, power / ((double) N * N), locked);
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -629,8 +664,9 @@ FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
 
 void FineStretcher::resample() noexcept
 {
-    // Final: no frame to come reaches below the next frame's start.
-    const long long finalEnd = framesMade * hop;
+    // Final: no frame to come reaches below the next frame's start, and the level of the hop
+    // before it is set.
+    const long long finalEnd = (framesMade - 1) * hop;
     while ((long long) resampled + kernelHalfWidth < finalEnd && outputHasRoom())
     {
         const Mapping mapping = mappingAt (resampled);
@@ -642,8 +678,14 @@ void FineStretcher::resample() noexcept
             const float blend = (float) (phase - row);
             const float* tapsA = kernel + row * kernelTaps;
             const float* tapsB = tapsA + kernelTaps;
+            const bool whole = phase == 0.0; // the kernel passes a whole position untouched
             for (int ch = 0; ch < channels; ++ch)
             {
+                if (whole)
+                {
+                    core.outputFeed[ch][core.outputWrite] = stretched[ch][base & stretchedMask];
+                    continue;
+                }
                 const float* y = stretched[ch];
                 float sum = 0.0f;
                 for (int j = 0; j < kernelTaps; ++j)

@@ -1,4 +1,5 @@
 #pragma once
+#include "LevelRestorer.h"
 #include "VarnelCore.h"
 
 // The fine mode's processing: reads the core's input queue and writes its output queue in place
@@ -15,6 +16,8 @@
 //   above the Nyquist frequency it moves to, nothing is synthesised.
 // - Formants: a true envelope (cepstral smoothing iterated up to the spectral peaks) of the
 //   channels' sum is warped by the formant factor.
+// - Level: where the frames' phases no longer agree (noise, or any sound stretched far), they
+//   partly cancel where they overlap; the power lost there is measured and given back.
 //
 // All memory comes from the core at creation; processing allocates nothing and takes no lock.
 class FineStretcher
@@ -77,6 +80,7 @@ private:
     float* spectrumRe[VarnelCore::maxChannels] {};
     float* spectrumIm[VarnelCore::maxChannels] {};
     float* stretched[VarnelCore::maxChannels] {};
+    float nyquist[VarnelCore::maxChannels] {}; // the real bin at half the rate, rotated to the output
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;
@@ -86,7 +90,10 @@ private:
     float* outputIm = nullptr;
     float* rotationRe = nullptr; // output over input, applied to every channel
     float* rotationIm = nullptr;
-    float* advance = nullptr;    // phase advance per synthesis hop, radians
+    float* advanceRe = nullptr;  // phase advance per synthesis hop, as a unit phasor
+    float* advanceIm = nullptr;
+    float binTurnRe[LevelRestorer::overlap] {}; // a bin's own advance, by bin modulo the overlap
+    float binTurnIm[LevelRestorer::overlap] {};
     int* peakOf = nullptr;       // the peak whose region a bin belongs to
     float* envelope = nullptr;   // log magnitude of the true envelope
     float* cepstrum = nullptr;
@@ -124,4 +131,6 @@ private:
     bool locked = false;          // the frames step one to one over an onset
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
+
+    LevelRestorer level; // of the stretched signal
 };

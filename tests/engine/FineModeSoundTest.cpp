@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace signal_tools;
 
@@ -82,24 +83,30 @@ TEST (FineMode, FormantsMoveByTheControlAndStayWhenKept)
     }
 }
 
-// Level, length and identity: a stretch keeps the level of tonal material, every mode keeps the
-// length within a few milliseconds, and no change at all gives the input back.
+// Level, length and identity: a stretch keeps the level of tonal material and of noise (whose
+// frames no longer agree in phase where they overlap), every mode keeps the length within a few
+// milliseconds, and no change at all gives the input back.
 TEST (FineMode, LevelLengthAndIdentity)
 {
-    const auto input = sound_measures::vowelSequence (rate);
-    for (const AttackCase c : { AttackCase { 50.0f, 0.0f }, AttackCase { 50.0f, 3.0f }, AttackCase { 200.0f, -7.0f },
-                                AttackCase { 100.0f, 0.0f } })
-    {
-        const auto output = renderFine (input, 1, c.speedPercent, c.pitch);
-        const std::string label = "speed " + std::to_string (c.speedPercent) + ", pitch " + std::to_string (c.pitch);
-        EXPECT_NEAR (sound_measures::levelChangeDb (input, output), 0.0, 0.5) << label;
-        const double expectedFrames = (double) input.size() * 100.0 / c.speedPercent;
-        EXPECT_NEAR ((double) output.size(), expectedFrames, 0.005 * rate) << label;
-        if (c.speedPercent == 100.0f && c.pitch == 0.0f)
+    const auto vowels = sound_measures::vowelSequence (rate);
+    const auto noise = sound_measures::gaussianNoise (vowels.size(), 0.1, 7);
+    for (const auto& [material, input] : { std::pair { "vowels", &vowels }, std::pair { "noise", &noise } })
+        for (const AttackCase c : { AttackCase { 50.0f, 0.0f }, AttackCase { 50.0f, 3.0f }, AttackCase { 200.0f, -7.0f },
+                                    AttackCase { 100.0f, 0.0f } })
         {
-            EXPECT_GT (snrDb (input, output), 60.0);
+            const auto output = renderFine (*input, 1, c.speedPercent, c.pitch);
+            const std::string label = std::string (material) + ", speed " + std::to_string (c.speedPercent) + ", pitch "
+                                      + std::to_string (c.pitch);
+            // White noise shifted up loses the band moved above the Nyquist frequency.
+            const double expectedDb = input == &noise && c.pitch > 0.0f ? -10.0 * std::log10 (std::exp2 (c.pitch / 12.0)) : 0.0;
+            EXPECT_NEAR (sound_measures::levelChangeDb (*input, output), expectedDb, 0.5) << label;
+            const double expectedFrames = (double) input->size() * 100.0 / c.speedPercent;
+            EXPECT_NEAR ((double) output.size(), expectedFrames, 0.005 * rate) << label;
+            if (c.speedPercent == 100.0f && c.pitch == 0.0f)
+            {
+                EXPECT_GT (snrDb (*input, output), 60.0) << label;
+            }
         }
-    }
 }
 
 // Identical channels stay identical, sample for sample, through every stage.

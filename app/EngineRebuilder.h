@@ -34,7 +34,7 @@ private:
     // ---- written by start, then the thread's alone until it ends
     PreparedSample::Audio audio;
     double rate = 0.0;
-    EngineMode mode = EngineMode::classic;
+    EngineMode mode = EngineMode::fine;
 
     std::atomic<PreparedSample*> finished { nullptr }; // owned here until taken
 

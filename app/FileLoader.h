@@ -49,7 +49,7 @@ private:
         juce::File file;
         double deviceRate = 0.0;
         int peakColumns = 0;
-        EngineMode mode = EngineMode::classic;
+        EngineMode mode = EngineMode::fine;
     };
 
     void run() override;

@@ -57,7 +57,7 @@ void Preferences::engineModeChosen (EngineMode mode)
 
 EngineMode Preferences::engineMode() const
 {
-    return properties.getValue ("engine") == "fine" ? EngineMode::fine : EngineMode::classic;
+    return properties.getValue ("engine") == "classic" ? EngineMode::classic : EngineMode::fine;
 }
 
 juce::File Preferences::dialogFolder (const juce::String& key) const

@@ -5,7 +5,7 @@
 
 // The folders the file dialogs start in: that of the last opened file ("open") and that of the
 // last output file ("save", the first opened file's until an output is written), and the engine
-// mode last chosen ("engine": "classic" or "fine"; classic until one is chosen), kept between
+// mode last chosen ("engine": "classic" or "fine"; fine until one is chosen), kept between
 // runs in "VarnelProperties.xml". The file is written whenever one of them changes, not only at
 // exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
 // silent: the defaults or the last file stand. [message thread]
@@ -20,7 +20,7 @@ public:
     void outputChosen (const juce::File& file);
     void engineModeChosen (EngineMode mode);
 
-    // The mode kept; classic when none is, or the value is not one of the two.
+    // The mode kept; fine when none is, or the value is not one of the two.
     EngineMode engineMode() const;
 
     // The folder a dialog starts in: the one kept under key, or the desktop when that is gone.

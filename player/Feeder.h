@@ -75,7 +75,7 @@ public:
     bool loadSample (juce::AudioFormatReader& reader, double sampleRate, EngineMode mode);
 
     // [message thread] The sample last offered (empty before the first), its rate and the mode of
-    // the engines last offered (classic before the first).
+    // the engines last offered (fine before the first).
     const juce::AudioBuffer<float>& sample() const noexcept { return *offeredAudio; }
     PreparedSample::Audio sharedSample() const noexcept { return offeredAudio; }
     double sampleRate() const noexcept { return offeredRate; }
@@ -180,7 +180,7 @@ private:
     // ---- message thread
     PreparedSample::Audio offeredAudio;
     double offeredRate = 0.0;
-    EngineMode offeredMode = EngineMode::classic;
+    EngineMode offeredMode = EngineMode::fine;
 
     // ---- handed between the message thread and the rendering thread
     std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken

@@ -26,7 +26,7 @@ struct Options
     std::optional<double> startSeconds, endSeconds;
     std::optional<int> rate;              // Hz; unset: the input file's rate, brought into range
     int bits = 16;
-    EngineMode mode = EngineMode::classic; // of both configurations' engines
+    EngineMode mode = EngineMode::fine; // of both configurations' engines
 
     bool quiet = false;
     bool help = false;                    // nothing else is filled in when set

@@ -9,8 +9,8 @@ VARNEL_RENDER  the varnel-render binary.
 WORKDIR        where material and renders go (kept); default a temporary
                folder, removed at the end.  Material already there is reused.
 --column       a Varnel column: NAME and the extra flags passed to every render
-               of it (e.g. --column classic= --column fine=--fine).  Default:
-               classic (no flag) and fine (--fine).  A column whose flags the
+               of it (e.g. --column classic=--classic --column fine=).  Default:
+               classic (--classic) and fine (--fine).  A column whose flags the
                binary rejects is left out, with the reason printed.
 --quality-dir  folder of quality.py and gen_material.py (default
                $VARNEL_QUALITY_DIR or ../shared/quality beside the
@@ -246,7 +246,7 @@ def main():
 
     # columns: (title, function(case name, case) -> argv or None)
     columns, notes = [], []
-    requested = a.column or ["classic=", "fine=--fine"]
+    requested = a.column or ["classic=--classic", "fine=--fine"]
     for column in requested:
         name, _, flags = column.partition("=")
         flags = shlex.split(flags)

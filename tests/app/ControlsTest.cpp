@@ -156,7 +156,7 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
     EXPECT_TRUE (ui->feeder.loopEnabled.load()) << "the loop button's handler ran";
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_FALSE (ui->naturaliseButton.getToggleState());
-    EXPECT_FALSE (ui->fineButton.getToggleState()) << "the classic mode until another is chosen";
+    EXPECT_TRUE (ui->fineButton.getToggleState()) << "the fine mode until another is chosen";
     EXPECT_TRUE (ui->aButton.getToggleState());
     EXPECT_FALSE (ui->bButton.getToggleState());
     EXPECT_EQ (ui->parameters.selectedIndex(), 0);

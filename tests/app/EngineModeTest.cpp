@@ -40,15 +40,15 @@ protected:
 TEST_F (AppEngineMode, TheSwitchRebuildsTheEnginesOfTheLoadedSampleAndAStopKeepsItsRegion)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
-    ASSERT_FALSE (ui->fineButton.getToggleState());
-    ASSERT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::classic);
+    ASSERT_TRUE (ui->fineButton.getToggleState());
+    ASSERT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::fine);
     ui->feeder.setStartOrPosition (6000);
     ui->feeder.setRegionEnd (40000);
     const auto audio = ui->feeder.sharedSample();
 
-    for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
+    for (const EngineMode mode : { EngineMode::classic, EngineMode::fine })
     {
-        SCOPED_TRACE (mode == EngineMode::fine ? "to fine" : "back to classic");
+        SCOPED_TRACE (mode == EngineMode::fine ? "back to fine" : "to classic");
         Varnel* const previous[] { FeederInspector::engine (ui->feeder, 0), FeederInspector::engine (ui->feeder, 1) };
         click (ui->fineButton);
         EXPECT_EQ (ui->fineButton.getToggleState(), mode == EngineMode::fine);
@@ -79,7 +79,7 @@ TEST_F (AppEngineMode, PlaybackAndItsRecordingGoOnThroughTheSwitch)
     const auto position = ui->feeder.playPosition.load();
 
     click (ui->fineButton);
-    ASSERT_TRUE (enginesBecome (EngineMode::fine));
+    ASSERT_TRUE (enginesBecome (EngineMode::classic));
     const auto out = play (40);
     pumpMessages();
 
@@ -87,7 +87,8 @@ TEST_F (AppEngineMode, PlaybackAndItsRecordingGoOnThroughTheSwitch)
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");
     EXPECT_EQ (ui->streamButton.getButtonText(), "RECORDING");
     EXPECT_GT (ui->feeder.playPosition.load(), position + 40 * 512) << "not back at the region's start";
-    EXPECT_GT (feeder_test::rmsOf (out, 0, out.size()), 0.25);
+    // Sounding throughout: the classic mode plays an octave up about 2 dB below the tone.
+    EXPECT_GT (feeder_test::rmsOf (out, 0, out.size()), 0.2);
     // The left channel's 220 Hz an octave up.
     EXPECT_NEAR (feeder_test::zeroCrossingFrequency (out.data(), (int) out.size(), deviceRate), 440.0, 10.0);
 }
@@ -98,12 +99,12 @@ TEST_F (AppEngineMode, ALoadEndsInTheModeSelectedLast)
     const auto tone = wavFile ("tone.wav");
     click (ui->fineButton); // nothing loaded: nothing to rebuild
     ASSERT_TRUE (loadNow (tone));
-    EXPECT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::fine);
+    EXPECT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::classic);
 
     component->loadFile (wavFile ("long.wav", 2, 20 * 48000));
     ASSERT_TRUE (component->isLoading());
     click (ui->fineButton);
     ASSERT_TRUE (finishLoading());
     EXPECT_EQ (ui->currentFileName, "long.wav");
-    EXPECT_TRUE (enginesBecome (EngineMode::classic));
+    EXPECT_TRUE (enginesBecome (EngineMode::fine));
 }

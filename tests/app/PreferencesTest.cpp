@@ -177,25 +177,25 @@ TEST_F (AppPreferences, AFailedWriteLeavesThePreviousFileWhole)
 }
 
 // The engine mode chosen with the "fine" switch is on disk at once and selected again at the
-// next start, for the files loaded then; a value that is no mode reads as classic.
+// next start, for the files loaded then; a value that is no mode reads as fine, the default.
 TEST_F (AppPreferences, TheEngineModeIsKeptAndSelectedAgainAtStart)
 {
-    EXPECT_FALSE (ui->fineButton.getToggleState());
+    EXPECT_TRUE (ui->fineButton.getToggleState());
     EXPECT_FALSE (ui->preferences.containsKey ("engine")) << "written only once chosen";
 
     click (ui->fineButton);
-    EXPECT_EQ (onDisk (preferencesFile())["engine"], "fine");
+    EXPECT_EQ (onDisk (preferencesFile())["engine"], "classic");
     destroy();
     build();
-    EXPECT_TRUE (ui->fineButton.getToggleState());
+    EXPECT_FALSE (ui->fineButton.getToggleState());
     load (wavFile ("tone.wav"));
-    EXPECT_EQ (ui->feeder.engineMode(), EngineMode::fine);
+    EXPECT_EQ (ui->feeder.engineMode(), EngineMode::classic);
 
     click (ui->fineButton);
-    EXPECT_EQ (onDisk (preferencesFile())["engine"], "classic");
+    EXPECT_EQ (onDisk (preferencesFile())["engine"], "fine");
 
-    for (auto [value, fine] : { std::pair { "fine", true }, std::pair { "classic", false }, std::pair { "Fine", false },
-                                std::pair { "", false } })
+    for (auto [value, fine] : { std::pair { "fine", true }, std::pair { "classic", false }, std::pair { "Classic", true },
+                                std::pair { "", true } })
     {
         restartWith (juce::String ("<prop><VALUE name=\"engine\" val=\"") + value + "\"/></prop>");
         EXPECT_EQ (ui->fineButton.getToggleState(), fine) << value;

@@ -154,7 +154,7 @@ TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
         EXPECT_NE (text.find (option), std::string::npos) << option;
 }
 
-// The last of --fine and --classic on the line wins; without either, the classic mode, as in the
+// The last of --fine and --classic on the line wins; without either, the fine mode, as in the
 // application.
 TEST (RenderOptionsMode, TheLastOfFineAndClassicWins)
 {
@@ -163,7 +163,7 @@ TEST (RenderOptionsMode, TheLastOfFineAndClassicWins)
         Args options;
         EngineMode mode;
     };
-    for (const Case& c : { Case { {}, EngineMode::classic }, Case { { "--fine" }, EngineMode::fine },
+    for (const Case& c : { Case { {}, EngineMode::fine }, Case { { "--fine" }, EngineMode::fine },
                            Case { { "--classic" }, EngineMode::classic }, Case { { "--classic", "--fine" }, EngineMode::fine },
                            Case { { "--fine", "--pitch", "3", "--classic" }, EngineMode::classic } })
     {

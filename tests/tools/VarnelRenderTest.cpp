@@ -187,7 +187,7 @@ TEST_F (VarnelRender, PitchAndMixChooseWhatIsHeard)
 }
 
 // Both engine modes shift a tone to its pitch, each in its own way; the last of --fine and
-// --classic on the line counts, and classic is the default.
+// --classic on the line counts, and fine is the default.
 TEST_F (VarnelRender, EngineModesAreChosenOnTheLineAndRenderDifferently)
 {
     const juce::File input = writeWav ("in.wav", 44100, 1, 1.0, sine (440));
@@ -210,7 +210,7 @@ TEST_F (VarnelRender, EngineModesAreChosenOnTheLineAndRenderDifferently)
         EXPECT_NEAR (frequencyAt (*out, 0.25, 0.75) / 440.0, ratio, 0.01 * ratio) << file.getFileName();
     }
 
-    EXPECT_TRUE (renderTo ("default.wav", { "--pitch", "7" }).hasIdenticalContentTo (classic));
+    EXPECT_TRUE (renderTo ("default.wav", { "--pitch", "7" }).hasIdenticalContentTo (fine));
     EXPECT_TRUE (renderTo ("fine last.wav", { "--classic", "--pitch", "7", "--fine" }).hasIdenticalContentTo (fine));
     EXPECT_TRUE (renderTo ("classic last.wav", { "--fine", "--pitch", "7", "--classic" }).hasIdenticalContentTo (classic));
 }

@@ -170,6 +170,8 @@ void FineStretcher::reset() noexcept
     analysedCentre = 0;
     analysed = false;
     locked = false;
+    phasesAreInputs = false;
+    passedThrough = false;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
@@ -330,28 +332,59 @@ void FineStretcher::makeFrame() noexcept
 {
     const long long centre = std::llround (nextCentre);
     const FrameTag tag = inputTag (std::max (centre, 0LL));
+    FrameKind kind = FrameKind::sustained;
     if (core.frozen)
+    {
+        // Sustaining needs the last window's spectrum and its partials' frequencies, which
+        // frames passed through leave unmeasured: the last two windows are analysed now.
+        if (passedThrough)
+        {
+            windowInput (analysedCentre - hop);
+            analyse (analysedCentre - hop);
+            lockPhases (true, 0.0);
+            windowInput (analysedCentre);
+            analyse (analysedCentre);
+            lockPhases (false, (double) hop);
+            passedThrough = false;
+        }
         sustainPhases();
+    }
     else
     {
         const bool holdsOnset = onsetWithin (centre - half, centre + half);
         const long long analysisHop = centre - analysedCentre;
+        if (analysed && phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+            kind = FrameKind::passed; // the transforms would give the window back as it is
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
-        if (analysed && ! holdsOnset && ! locked && analysisHop < hop / 4)
-            sustainPhases();
-        else
+        else if (! (analysed && ! passedThrough && ! holdsOnset && ! locked && analysisHop < hop / 4))
+            kind = FrameKind::analysed;
+
+        if (kind != FrameKind::sustained)
         {
-            analyse (centre);
-            lockPhases (! analysed || (holdsOnset && ! locked), (double) analysisHop);
+            windowInput (centre);
+            if (kind == FrameKind::analysed)
+            {
+                analyse (centre);
+                // After frames passed through, the phases start again from the input's, as they were.
+                lockPhases (! analysed || passedThrough || (holdsOnset && ! locked), (double) analysisHop);
+            }
             analysedCentre = centre;
             analysed = true;
         }
+        else
+            sustainPhases();
+        passedThrough = kind == FrameKind::passed;
         locked = holdsOnset;
     }
-    if (core.formantReciprocal != 1.0f)
-        findEnvelope();
-    synthesise (core.frozen ? core.pitch : tag.pitch);
+    if (kind == FrameKind::passed)
+        passThrough();
+    else
+    {
+        if (core.formantReciprocal != 1.0f)
+            findEnvelope();
+        synthesise (core.frozen ? core.pitch : tag.pitch);
+    }
     level.restore (stretched, channels, stretchedMask, framesMade);
     frameCentre[framesMade % frameRingSize] = (double) centre;
     framePitch[framesMade % frameRingSize] = core.frozen ? core.pitch : tag.pitch;
@@ -360,7 +393,8 @@ void FineStretcher::makeFrame() noexcept
     if (! core.frozen)
         nextCentre += nextAnalysisStep();
     resample();
-    consumeInputBefore (std::min ({ std::llround (nextCentre) - half, detectedUpTo, livenessUpTo }));
+    // A hop before the next window is kept: a freeze after frames passed through analyses it.
+    consumeInputBefore (std::min ({ std::llround (nextCentre) - half - hop, detectedUpTo, livenessUpTo }));
 }
 
 // Before the first input frame, and over an onset, frames step one to one; elsewhere by the
@@ -382,16 +416,25 @@ double FineStretcher::nextAnalysisStep() noexcept
     return std::clamp (nominal + 0.25 * owed, 0.25 * nominal, 4.0 * nominal);
 }
 
+// The input around centre under the window, centred on the frame's middle (zero phase there),
+// so that a steady partial's phase does not depend on where the window starts.
+void FineStretcher::windowInput (long long centre) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = frame[ch];
+        for (int i = 0; i < N; ++i)
+            x[(i + half) & (N - 1)] = inputSample (ch, centre - half + i) * window[i];
+    }
+}
+
+// The spectrum of the window centred on centre, which windowInput left in the frames.
 void FineStretcher::analyse (long long centre) noexcept
 {
     std::fill_n (magnitude, bins, 0.0f);
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
-        // Centred on the frame's middle (zero phase there), so a steady partial's phase does not
-        // depend on where the window starts.
-        for (int i = 0; i < N; ++i)
-            x[(i + half) & (N - 1)] = inputSample (ch, centre - half + i) * window[i];
         transform->forward (x);
         float* re = spectrumRe[ch];
         float* im = spectrumIm[ch];
@@ -409,6 +452,27 @@ void FineStretcher::analyse (long long centre) noexcept
         for (int k = 0; k < bins; ++k)
             magnitude[k] += std::sqrt (re[k] * re[k] + im[k] * im[k]);
     }
+}
+
+// The windowed input straight to the output, as an analysis and synthesis with every phase the
+// input's would put it (the inverse transform's factor N included).
+void FineStretcher::passThrough() noexcept
+{
+    const long long start = framesMade * hop;
+    const float scale = (float) N * windowScale;
+    double energy = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = frame[ch];
+        float* out = stretched[ch];
+        for (int i = 0; i < N; ++i)
+        {
+            const float v = x[(i + half) & (N - 1)];
+            energy += (double) v * v;
+            out[(start + i) & stretchedMask] += v * window[i] * scale;
+        }
+    }
+    level.addFrame (framesMade, energy, locked);
 }
 
 // Identity phase locking: each peak's phase advances by its measured frequency; the bins of its
@@ -493,6 +557,7 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
             outputIm[k] = inIm;
         }
     }
+    phasesAreInputs = resetPhases || analysisHop <= 0.0 || (phasesAreInputs && analysisHop == (double) hop);
     if (resetPhases || analysisHop <= 0.0)
         return;
 
@@ -541,6 +606,7 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
 // The last spectrum again, every bin's phase advanced by one more hop of its partial.
 void FineStretcher::sustainPhases() noexcept
 {
+    phasesAreInputs = false;
     for (int k = 0; k < bins; ++k)
     {
         const float c = advanceRe[k], s = advanceIm[k];

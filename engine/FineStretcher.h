@@ -49,7 +49,15 @@ private:
     bool canMakeFrame() const noexcept;
     void makeFrame() noexcept;
     double nextAnalysisStep() noexcept;
+    enum class FrameKind
+    {
+        analysed,  // transformed, its phases locked to its partials
+        sustained, // the last spectrum again, each partial one more hop on
+        passed     // straight through: no stretch, pitch or formant to apply
+    };
+    void windowInput (long long centre) noexcept;
     void analyse (long long centre) noexcept;
+    void passThrough() noexcept;
     void lockPhases (bool resetPhases, double analysisHop) noexcept;
     void sustainPhases() noexcept;
     void findEnvelope() noexcept;
@@ -129,6 +137,8 @@ private:
     long long analysedCentre = 0; // the last analysed input centre
     bool analysed = false;
     bool locked = false;          // the frames step one to one over an onset
+    bool phasesAreInputs = false; // every bin's output phase is its input's (no rotation)
+    bool passedThrough = false;   // the last frame was passed through
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 

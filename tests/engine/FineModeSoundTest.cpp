@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 using namespace signal_tools;
@@ -120,6 +121,53 @@ TEST (FineMode, IdenticalChannelsStayIdentical)
     ASSERT_FALSE (output.empty());
     for (size_t i = 0; i < output.size(); i += 2)
         ASSERT_EQ (output[i], output[i + 1]) << "frame " << i / 2;
+}
+
+// Plain play (speed 1, no shift) gives the input back; a freeze and a shift that follow take over
+// from it at the level and pitch they should, without a step in the waveform.
+TEST (FineMode, FreezeAndShiftTakeOverFromPlainPlay)
+{
+    const auto input = sine (440, rate, 3 * (int) rate);
+    ScopedVarnel varnel ((int) rate, 1, 1, varnelFineMode);
+    std::vector<float> output;
+    int written = 0;
+    auto playFor = [&] (double seconds) {
+        const std::size_t start = output.size(), end = start + (std::size_t) (seconds * rate);
+        while (output.size() < end)
+        {
+            const int need = varnel->framesNeeded();
+            varnel->writeInput (input.data() + written, need, varnelForward);
+            written += need;
+            varnel->process();
+            const std::size_t have = output.size();
+            output.resize (have + (std::size_t) varnel->framesAvailable());
+            varnel->readOutput (output.data() + have, (int) (output.size() - have));
+        }
+        return start;
+    };
+    const auto part = [&] (std::size_t start, double fromSeconds, double seconds) {
+        return slice (output, start + (std::size_t) (fromSeconds * rate), (std::size_t) (seconds * rate));
+    };
+    playFor (1.0);
+    varnel->setFreeze (true);
+    const std::size_t frozen = playFor (0.5);
+    varnel->setFreeze (false);
+    varnel->setPitchSemitones (3.0f);
+    const std::size_t shifted = playFor (0.8);
+
+    EXPECT_GT (snrDb (slice (input, 4410, 35280), slice (output, 4410, 35280)), 60.0) << "plain play";
+    const double shift = std::exp2 (3.0 / 12);
+    for (const auto& [label, sound, frequency] : { std::tuple { "frozen", part (frozen, 0.05, 0.4), 440.0 },
+                                                   std::tuple { "shifted", part (shifted, 0.2, 0.5), 440.0 * shift } })
+    {
+        EXPECT_NEAR (20.0 * std::log10 (rms (sound) / rms (input)), 0.0, 1.0) << label;
+        EXPECT_NEAR (cents (peakFrequency (sound, rate, 300.0, 700.0), frequency), 0.0, 2.0) << label;
+    }
+    float largestStep = 0.0f;
+    for (std::size_t i = 1; i < output.size(); ++i)
+        largestStep = std::max (largestStep, std::fabs (output[i] - output[i - 1]));
+    // The shifted sine's own largest step is its amplitude times its angular step.
+    EXPECT_LT (largestStep, 1.5 * 0.5 * 2.0 * 3.14159265 * 440.0 * shift / rate);
 }
 
 // Processing allocates nothing and gives the same output every time.

@@ -74,6 +74,20 @@ const std::map<std::string, ValueSetter>& valueOptions()
                   throw Failure { n + ": " + v + " is outside " + std::to_string (lowestRate) + ".." + std::to_string (highestRate) };
               o.rate = rate;
           } },
+        { "--repeat", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              const int repeats = parseWhole (n, v);
+              if (repeats < 1 || repeats > mostRepeats)
+                  throw Failure { n + ": " + v + " is outside 1.." + std::to_string (mostRepeats) };
+              o.repeats = repeats;
+          } },
+        { "--trainer", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              auto made = SpeedTrainer::parse (v);
+              if (! made.trainer)
+                  throw Failure { n + ": " + made.error };
+              o.trainer = made.trainer;
+          } },
         { "--bits", [] (Options& o, const std::string& n, const std::string& v)
           {
               const int bits = parseWhole (n, v);
@@ -108,6 +122,8 @@ Options parseOrThrow (const std::vector<std::string>& args)
     Options options;
     std::vector<std::string> files;
     bool formantGiven = false;
+    bool speedGiven = false;
+    bool repeatGiven = false;
     bool optionsEnded = false;
 
     for (size_t i = 0; i < args.size(); ++i)
@@ -149,6 +165,8 @@ Options parseOrThrow (const std::vector<std::string>& args)
 
         option->second (options, name, value);
         formantGiven = formantGiven || name == "--formant" || name == "--formant-b";
+        speedGiven = speedGiven || name == "--speed";
+        repeatGiven = repeatGiven || name == "--repeat";
     }
 
     if (files.size() != 2)
@@ -166,6 +184,15 @@ Options parseOrThrow (const std::vector<std::string>& args)
     }
     if (options.startSeconds && options.endSeconds && *options.endSeconds <= *options.startSeconds)
         throw Failure { "--end must be after --start" };
+    if (options.trainer)
+    {
+        if (speedGiven)
+            throw Failure { "--trainer sets the speed itself; drop --speed" };
+        // Without --repeat, the whole schedule; with it, that many repeats, the last ones at the
+        // target when the schedule is shorter.
+        if (! repeatGiven)
+            options.repeats = options.trainer->repeatCount();
+    }
 
     options.speedValue = speedValueFromPercent (options.speedPercent);
     return options;
@@ -219,6 +246,14 @@ std::string usage()
            "                   and from -25 up to 25 it plays at 25 forwards\n"
            "  --start SEC      start of the region to render, in seconds of INPUT (default 0)\n"
            "  --end SEC        end of the region, after --start (default: the end of INPUT)\n"
+           "  --repeat N       render the region N times back to back, 1..1000 (default 1; with\n"
+           "                   --trainer, as many as its schedule takes)\n"
+           "  --trainer START:STEP:EVERY:TARGET\n"
+           "                   speed trainer, in percent of normal speed, 25..400: the first EVERY\n"
+           "                   repeats play at START, then the speed moves by STEP after every\n"
+           "                   EVERY repeats until TARGET (never past it), which is then played\n"
+           "                   EVERY times and kept; in place of --speed (example: 50:10:1:70\n"
+           "                   plays 50, 60, 70)\n"
            "  --rate HZ        sample rate to resample to and write at, 32000..196000; by default\n"
            "                   INPUT's own rate, raised to 32000 or lowered to 196000 when outside\n"
            "  --bits N         16 or 24-bit integer PCM (default 16)\n"

@@ -1,5 +1,6 @@
 #pragma once
 #include "EngineMode.h"
+#include "SpeedTrainer.h"
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ namespace render_options
 {
 constexpr int lowestRate = varnelLowestSampleRate; // the engines' range
 constexpr int highestRate = varnelHighestSampleRate;
+constexpr int mostRepeats = SpeedTrainer::mostRepeats; // so that any schedule's length is a valid --repeat
 
 struct Options
 {
@@ -24,6 +26,8 @@ struct Options
     float speedValue = 0.0f;              // the speed control's raw value, -24..24
 
     std::optional<double> startSeconds, endSeconds;
+    int repeats = 1;                      // the region rendered this many times back to back
+    std::optional<SpeedTrainer> trainer;  // the speed of each repeat, in place of speedPercent and speedValue
     std::optional<int> rate;              // Hz; unset: the input file's rate, brought into range
     int bits = 16;
     EngineMode mode = EngineMode::fine; // of both configurations' engines

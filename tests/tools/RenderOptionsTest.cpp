@@ -132,7 +132,22 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "NaturaliseWithFormantB", { "a", "b", "--formant-b", "2", "--naturalise" }, "--naturalise" },
         RefusedCase { "FlagWithValue", { "a", "b", "--quiet=yes" }, "--quiet takes no value" },
         RefusedCase { "ModeWithValue", { "a", "b", "--fine=yes" }, "--fine takes no value" },
-        RefusedCase { "HelpAfterDashDash", { "--", "--help" }, "expected an INPUT and an OUTPUT" }),
+        RefusedCase { "HelpAfterDashDash", { "--", "--help" }, "expected an INPUT and an OUTPUT" },
+        RefusedCase { "RepeatZero", { "a", "b", "--repeat", "0" }, "--repeat: 0 is outside 1..1000" },
+        RefusedCase { "RepeatAbove", { "a", "b", "--repeat=1001" }, "--repeat: 1001 is outside 1..1000" },
+        RefusedCase { "RepeatFraction", { "a", "b", "--repeat", "2.5" }, "--repeat: 2.5 is not a whole number" },
+        RefusedCase { "RepeatHuge", { "a", "b", "--repeat", "1e30" }, "--repeat: 1e30 is not a whole number" },
+        RefusedCase { "RepeatNotANumber", { "a", "b", "--repeat", "twice" }, "--repeat: 'twice' is not a number" },
+        RefusedCase { "TrainerMissingValue", { "a", "b", "--trainer" }, "--trainer needs a value" },
+        RefusedCase { "TrainerShape", { "a", "b", "--trainer", "50:10" }, "--trainer: '50:10' is not START:STEP:EVERY:TARGET" },
+        RefusedCase { "TrainerField", { "a", "b", "--trainer=50:10:x:70" }, "--trainer: EVERY 'x' is not a number" },
+        RefusedCase { "TrainerStepZero", { "a", "b", "--trainer", "50:0:1:70" }, "--trainer: a STEP of 0 never reaches TARGET" },
+        RefusedCase { "TrainerStepAway", { "a", "b", "--trainer", "80:10:1:70" }, "--trainer: STEP 10 moves away from TARGET 70" },
+        RefusedCase { "TrainerEveryZero", { "a", "b", "--trainer", "50:10:0:70" }, "--trainer: EVERY 0 is below 1" },
+        RefusedCase { "TrainerSpeedOutside", { "a", "b", "--trainer", "10:5:1:50" }, "--trainer: START 10 is outside 25..400" },
+        RefusedCase { "TrainerTooLong", { "a", "b", "--trainer", "25:0.1:1:400" }, "--trainer: the schedule takes more than 1000 repeats" },
+        RefusedCase { "TrainerWithSpeed", { "a", "b", "--speed", "50", "--trainer", "50:10:1:70" }, "--trainer sets the speed itself; drop --speed" },
+        RefusedCase { "SpeedAfterTrainer", { "a", "b", "--trainer", "50:10:1:70", "--speed=80" }, "--trainer sets the speed itself; drop --speed" }),
     [] (const testing::TestParamInfo<RefusedCase>& info) { return std::string (info.param.name); });
 
 TEST (RenderOptionsHelp, WinsOverEverythingElseOnTheLine)
@@ -150,7 +165,7 @@ TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
     const std::string text = render_options::usage();
     for (const char* option : { "--pitch ", "--formant ", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
                                 "--start", "--end", "--rate", "--bits", "--fine", "--classic", "--quiet", "--help", "-24..24", "0..1",
-                                "32000..196000", "16 or 24" })
+                                "32000..196000", "16 or 24", "--repeat", "--trainer START:STEP:EVERY:TARGET", "1..1000", "25..400" })
         EXPECT_NE (text.find (option), std::string::npos) << option;
 }
 
@@ -195,6 +210,41 @@ TEST (RenderOptionsSpeed, TypedPercentPlaysAsTheSliderWould)
         const auto speed = speed_law::playbackSpeed (value);
         EXPECT_NEAR (speed.percent, c.percent, c.percent * 1e-4) << c.typed;
         EXPECT_EQ (speed.reversed, c.reversed) << c.typed;
+    }
+}
+
+// --repeat alone renders the region that many times; --trainer alone, its whole schedule; both,
+// --repeat's count following the schedule (cut short, or staying at the target).
+TEST (RenderOptionsRepeats, FollowRepeatAndTheTrainersSchedule)
+{
+    struct Case
+    {
+        Args options;
+        int repeats;
+        const char* trainer; // its text form; null when none
+    };
+    for (const Case& c : { Case { {}, 1, nullptr }, Case { { "--repeat", "4" }, 4, nullptr },
+                           Case { { "--repeat=1000" }, 1000, nullptr },
+                           Case { { "--trainer", "50:10:1:70" }, 3, "50:10:1:70" },
+                           Case { { "--trainer=60:5:2:100" }, 18, "60:5:2:100" },
+                           Case { { "--trainer", "50:10:1:70", "--repeat", "10" }, 10, "50:10:1:70" },
+                           Case { { "--repeat", "2", "--trainer", "60:5:2:100" }, 2, "60:5:2:100" },
+                           Case { { "--trainer", "50:10:1:70", "--trainer", "100:-25:1:50" }, 3, "100:-25:1:50" },
+                           Case { { "--trainer", "50:1:10:149" }, render_options::mostRepeats, "50:1:10:149" } })
+    {
+        Args args { "in.wav", "out.wav" };
+        args.insert (args.end(), c.options.begin(), c.options.end());
+        const auto result = render_options::parse (args);
+        ASSERT_TRUE (result.ok()) << result.error;
+        const Options& o = result.options;
+        EXPECT_EQ (o.repeats, c.repeats) << testing::PrintToString (c.options);
+        ASSERT_EQ (o.trainer.has_value(), c.trainer != nullptr) << testing::PrintToString (c.options);
+        if (o.trainer)
+        {
+            EXPECT_EQ (o.trainer->toString(), c.trainer);
+        }
+        // The trainer sets the speed of every repeat; the single speed stays at its default.
+        EXPECT_DOUBLE_EQ (o.speedPercent, 100.0);
     }
 }
 

@@ -1,25 +1,5 @@
 #include "Preferences.h"
-
-namespace
-{
-// Writes the text to a temporary file beside the target, which replaces the target only once it
-// holds all of the text: a failed write (a full disk, a size limit) leaves the previous file whole.
-bool replaceWhole (const juce::File& target, const juce::String& text)
-{
-    const juce::TemporaryFile temporary (target);
-    const size_t size = text.getNumBytesAsUTF8();
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), size))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // The stream does not notice a short write; the file's size does.
-    return temporary.getFile().getSize() == (juce::int64) size && temporary.overwriteTargetFileWithTemporary();
-}
-} // namespace
+#include "ReplaceWhole.h"
 
 Preferences::Preferences (const juce::File& storageFolder)
     : file (storageFolder.getChildFile ("VarnelProperties.xml"))

@@ -1,6 +1,24 @@
 #include "Preferences.h"
 #include "ReplaceWhole.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
+namespace
+{
+// Lines that are no absolute path (a hand-edited file) are left out: they name no file.
+juce::RecentlyOpenedFilesList recentList (const juce::PropertySet& properties)
+{
+    juce::StringArray paths;
+    paths.addLines (properties.getValue ("recent"));
+    paths.strings.removeIf ([] (const juce::String& path) { return ! juce::File::isAbsolutePath (path); });
+
+    juce::RecentlyOpenedFilesList list;
+    list.restoreFromString (paths.joinIntoString ("\n"));
+    list.setMaxNumberOfItems (Preferences::recentLimit);
+    return list;
+}
+} // namespace
+
 Preferences::Preferences (const juce::File& storageFolder)
     : file (storageFolder.getChildFile ("VarnelProperties.xml"))
 {
@@ -20,6 +38,10 @@ void Preferences::fileOpened (const juce::File& opened)
     properties.setValue ("open", folder);
     if (properties.getValue ("save").isEmpty())
         properties.setValue ("save", folder);
+
+    auto recent = recentList (properties);
+    recent.addFile (opened);
+    properties.setValue ("recent", recent.toString());
     write();
 }
 
@@ -38,6 +60,16 @@ void Preferences::engineModeChosen (EngineMode mode)
 EngineMode Preferences::engineMode() const
 {
     return properties.getValue ("engine") == "classic" ? EngineMode::classic : EngineMode::fine;
+}
+
+juce::Array<juce::File> Preferences::recentFiles() const
+{
+    auto recent = recentList (properties);
+    recent.removeNonExistentFiles();
+    juce::Array<juce::File> files;
+    for (int i = 0; i < recent.getNumFiles(); ++i)
+        files.add (recent.getFile (i));
+    return files;
 }
 
 juce::File Preferences::dialogFolder (const juce::String& key) const

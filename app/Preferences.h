@@ -5,7 +5,8 @@
 
 // The folders the file dialogs start in: that of the last opened file ("open") and that of the
 // last output file ("save", the first opened file's until an output is written), and the engine
-// mode last chosen ("engine": "classic" or "fine"; fine until one is chosen), kept between
+// mode last chosen ("engine": "classic" or "fine"; fine until one is chosen), and the files last
+// opened ("recent": up to recentLimit paths, one a line, the latest first), kept between
 // runs in "VarnelProperties.xml". The file is written whenever one of them changes, not only at
 // exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
 // silent: the defaults or the last file stand. [message thread]
@@ -16,12 +17,18 @@ public:
     // "save" is empty.
     explicit Preferences (const juce::File& storageFolder);
 
+    static constexpr int recentLimit = 10;
+
+    // Also puts the file first among the recent files, once.
     void fileOpened (const juce::File& file);
     void outputChosen (const juce::File& file);
     void engineModeChosen (EngineMode mode);
 
     // The mode kept; fine when none is, or the value is not one of the two.
     EngineMode engineMode() const;
+
+    // The recent files that still exist, the latest first.
+    juce::Array<juce::File> recentFiles() const;
 
     // The folder a dialog starts in: the one kept under key, or the desktop when that is gone.
     juce::File dialogFolder (const juce::String& key) const;

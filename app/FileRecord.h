@@ -28,7 +28,7 @@ struct FileRecord
         bool operator== (const Configuration& other) const;
     };
 
-    // Plays the loop slowly first and speeds it up by a step every few repeats, up to a target.
+    // The speed trainer's settings (see SpeedTrainer.h) and whether it is on.
     struct SpeedTrainer
     {
         double startPercent = 70.0;
@@ -46,9 +46,6 @@ struct FileRecord
     static constexpr double fastestForwards = 400.0;    //   -100..-25 backwards
     static constexpr double fastestBackwards = -100.0;
     static constexpr double slowestBackwards = -25.0;
-    static constexpr double smallestTrainerStep = 0.5;  // percent
-    static constexpr double largestTrainerStep = 100.0; // percent
-    static constexpr int mostTrainerRepeats = 100;
 
     static double secondsAt (juce::int64 frame, double sampleRate) { return (double) frame / sampleRate; }
     static juce::int64 frameAt (double seconds, double sampleRate) { return (juce::int64) std::llround (seconds * sampleRate); }

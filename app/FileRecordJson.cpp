@@ -1,4 +1,5 @@
 #include "FileRecordJson.h"
+#include "SpeedTrainer.h"
 
 #include <cmath>
 
@@ -93,15 +94,18 @@ juce::var trainerJson (const FileRecord::SpeedTrainer& trainer)
     return object.release();
 }
 
+// Settings the trainer itself refuses reject the record, with its reason.
 FileRecord::SpeedTrainer readTrainer (const Fields& fields)
 {
-    FileRecord::SpeedTrainer trainer;
-    trainer.startPercent = fields.clamped ("startPercent", FileRecord::slowestForwards, FileRecord::fastestForwards);
-    trainer.stepPercent = fields.clamped ("stepPercent", FileRecord::smallestTrainerStep, FileRecord::largestTrainerStep);
-    trainer.everyRepeats = (int) juce::jlimit ((juce::int64) 1, (juce::int64) FileRecord::mostTrainerRepeats,
-                                               fields.wholeNumber ("everyRepeats"));
-    trainer.targetPercent = fields.clamped ("targetPercent", FileRecord::slowestForwards, FileRecord::fastestForwards);
-    trainer.on = fields.boolean ("on");
+    const auto every = fields.wholeNumber ("everyRepeats");
+    if (every < 1 || every > SpeedTrainer::mostRepeats)
+        throw Unusable { fields.name ("everyRepeats") + " is not 1.." + juce::String (SpeedTrainer::mostRepeats) };
+
+    FileRecord::SpeedTrainer trainer { fields.number ("startPercent"), fields.number ("stepPercent"), (int) every,
+                                       fields.number ("targetPercent"), fields.boolean ("on") };
+    const auto made = SpeedTrainer::make (trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent);
+    if (! made.trainer)
+        throw Unusable { "trainer: " + juce::String (made.error) };
     return trainer;
 }
 

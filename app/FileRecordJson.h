@@ -8,11 +8,12 @@
 // - format and version must be exactly this program's, and every field must be present with its
 //   type (numbers finite, everyRepeats a whole number, the audio file "" or an absolute path);
 //   fields it does not know are left alone.
-// - Settings a control can only show inside a range (pitch, formant, mix, fine-tune, the trainer's
-//   speeds, step and repeats) are clamped into it: the nearest value is what was meant.
+// - Settings a control can only show inside a range (pitch, formant, mix, fine-tune) are clamped
+//   into it: the nearest value is what was meant.
 // - Values without a nearest meaning reject the record: a negative position or loop start, a loop
 //   whose end is not after its start, an active loop that is not one of the loops, a speed in
-//   neither range (in the gap between backwards and forwards no direction is the nearer).
+//   neither range (in the gap between backwards and forwards no direction is the nearer), trainer
+//   settings SpeedTrainer::make refuses (they hang together: a step must lead to the target).
 // Times have no upper limit here: the record does not know the file's length.
 namespace file_record_json
 {

@@ -150,6 +150,9 @@ TEST_F (FileMemoryTest, DamagedOrForeignRecordsAreIgnoredWithAMessage)
         { "a switch as a number", edited ([] (auto& o) { o.setProperty ("naturalise", 1); }), "naturalise is not true or false" },
         { "the trainer's switch as text", edited ([] (auto& o) { child (o, "trainer").setProperty ("on", "yes"); }), "trainer.on is not true or false" },
         { "repeats not whole", edited ([] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 2.5); }), "trainer.everyRepeats is not a whole number" },
+        { "a trainer too slow", edited ([] (auto& o) { child (o, "trainer").setProperty ("startPercent", 10); }), "trainer: START 10 is outside 25..400" },
+        { "a trainer stepping away", edited ([] (auto& o) { child (o, "trainer").setProperty ("stepPercent", -2.5); }), "trainer: STEP -2.5 moves away from TARGET 110" },
+        { "a trainer never repeating", edited ([] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 0); }), "trainer.everyRepeats is not 1..1000" },
         { "loops as an object", edited ([] (auto& o) { o.setProperty ("loops", new juce::DynamicObject()); }), "loops is not a list" },
         { "a loop as a number", edited ([] (auto& o) { o.getProperty ("loops").getArray()->set (1, 7); }), "loops[1] is not an object" },
         { "a loop's name as a number", edited ([] (auto& o) { firstLoop (o).setProperty ("name", 5); }), "loops[0].name is not text" },
@@ -199,12 +202,6 @@ TEST_F (FileMemoryTest, SettingsPastTheirRangeAreClamped)
         { [] (auto& o) { o.setProperty ("mix", -0.1); }, [] (auto& r) { r.mix = 0.0; } },
         { [] (auto& o) { o.setProperty ("fineTuneCents", 80); }, [] (auto& r) { r.fineTuneCents = 50.0; } },
         { [] (auto& o) { o.setProperty ("fineTuneCents", -50.5); }, [] (auto& r) { r.fineTuneCents = -50.0; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("startPercent", 10); }, [] (auto& r) { r.trainer.startPercent = 25.0; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("targetPercent", 1000); }, [] (auto& r) { r.trainer.targetPercent = 400.0; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("stepPercent", 0); }, [] (auto& r) { r.trainer.stepPercent = 0.5; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("stepPercent", 150); }, [] (auto& r) { r.trainer.stepPercent = 100.0; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 0); }, [] (auto& r) { r.trainer.everyRepeats = 1; } },
-        { [] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 5000); }, [] (auto& r) { r.trainer.everyRepeats = 100; } },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)

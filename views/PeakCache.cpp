@@ -17,7 +17,7 @@ PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> samp
         constexpr int firstBucket = 1 << firstLevelShift;
 
         // The last bucket of a level may hold fewer frames; it is only read whole.
-        Level first ((size_t) ((frames + firstBucket - 1) / firstBucket));
+        Level first ((size_t) (((juce::int64) frames + firstBucket - 1) / firstBucket));
         for (size_t bucket = 0; bucket < first.size(); ++bucket)
         {
             const int from = (int) bucket * firstBucket;

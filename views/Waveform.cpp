@@ -135,6 +135,11 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
     if (band == 0)
         return;
 
+    // Far out, column edges move to the cache's finest bucket edges, at most a sixteenth of a
+    // column away: the sample itself, scattered over gigabytes, is then never read.
+    const juce::int64 grain = view.framesPerPixel() >= 16 << PeakCache::firstLevelShift ? 1 << PeakCache::firstLevelShift : 1;
+    const auto snapped = [grain] (juce::int64 frame) { return frame / grain * grain; };
+
     const auto clip = g.getClipBounds().getIntersection (area);
 
     for (int channel = 0; channel < channels; ++channel)
@@ -148,7 +153,7 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
         for (int x = clip.getX(); x < clip.getRight(); ++x)
         {
             const auto first = view.frameAt (x);
-            const auto range = peaks.range (channel, first, juce::jmax (first + 1, view.frameAt (x + 1)));
+            const auto range = peaks.range (channel, snapped (first), juce::jmax (first + 1, snapped (view.frameAt (x + 1))));
             if (first >= peaks.numFrames())
                 break;
 

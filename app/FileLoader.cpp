@@ -1,7 +1,6 @@
 #include "FileLoader.h"
 #include "SampleDecoding.h"
 #include "Varnel.h"
-#include "Waveform.h"
 
 #include <cmath>
 
@@ -15,10 +14,10 @@ FileLoader::~FileLoader()
     cancel();
 }
 
-void FileLoader::start (const juce::File& file, double deviceRate, int peakColumns, EngineMode mode)
+void FileLoader::start (const juce::File& file, double deviceRate, EngineMode mode)
 {
     cancel();
-    request = { file, deviceRate, peakColumns, mode };
+    request = { file, deviceRate, mode };
     fraction = 0.0;
     loading = true;
     // Decoding may take the whole of a core for seconds: it gets what the audio leaves.
@@ -65,7 +64,7 @@ void FileLoader::run()
     else
     {
         auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.sample));
-        loaded->peaks = Waveform::reduce (*audio, request.peakColumns);
+        loaded->peaks = PeakCache::build (audio, decoded.rate);
         loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate, request.mode);
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";

@@ -1,5 +1,5 @@
 #pragma once
-#include "ChannelPeaks.h"
+#include "PeakCache.h"
 #include "PreparedSample.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -21,7 +21,7 @@ public:
     {
         juce::File file;
         std::unique_ptr<PreparedSample> sample; // null when the file could not be loaded
-        juce::OwnedArray<ChannelPeaks> peaks;   // for the width asked for
+        PeakCache peaks;                        // of the sample, at every zoom
         juce::String problem;                   // one line, when sample is null
     };
 
@@ -29,8 +29,8 @@ public:
     ~FileLoader() override;
 
     // Loads the file at `deviceRate`, or at its own rate (as far as the engines take it) when
-    // deviceRate is 0, with waveform peaks for `peakColumns` columns and engines in `mode`.
-    void start (const juce::File& file, double deviceRate, int peakColumns, EngineMode mode);
+    // deviceRate is 0, with the waveform's peaks and engines in `mode`.
+    void start (const juce::File& file, double deviceRate, EngineMode mode);
 
     // Ends the load in progress, if any, and drops what it made.
     void cancel();
@@ -48,7 +48,6 @@ private:
     {
         juce::File file;
         double deviceRate = 0.0;
-        int peakColumns = 0;
         EngineMode mode = EngineMode::fine;
     };
 

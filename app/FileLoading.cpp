@@ -49,7 +49,7 @@ void MainContentComponent::loadFile (const juce::File& file)
 
     // With no device open the file keeps its own rate, as far as the engines take it; opening a
     // device loads it again at the device's rate.
-    loader.start (file, deviceSampleRate.load(), waveform.getWidth(), selectedEngineMode());
+    loader.start (file, deviceSampleRate.load(), selectedEngineMode());
     loadStartedAt = juce::Time::getMillisecondCounter();
 }
 
@@ -87,7 +87,7 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     for (auto* button : { &playButton, &pauseButton, &streamButton, &saveButton })
         button->setEnabled (true);
 
-    waveform.setPeaks (std::move (loaded.peaks), feeder.sample().getNumSamples(), currentFileName);
+    waveform.setPeaks (std::move (loaded.peaks), currentFileName);
     waveform.setEndMarker (feeder.regionEnd.load());
     waveform.setStartMarker (feeder.regionStart.load());
     waveform.repaint();

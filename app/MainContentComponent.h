@@ -79,10 +79,9 @@ public:
 private:
     friend struct MainContentInspector; // tests reach the controls and the state behind them
 
-    // A mouse position on the waveform: its column and the sample frame under it.
+    // A mouse position on the waveform: the sample frame under it.
     struct WaveformHit
     {
-        int x;
         juce::int64 frame;
     };
 

@@ -44,10 +44,6 @@ void MainContentComponent::resized()
     auto progressRow = waveform.getBounds().withSizeKeepingCentre (juce::jmin (420, waveform.getWidth()), 28);
     cancelLoadButton.setBounds (progressRow.removeFromRight (80));
     loadProgressBar.setBounds (progressRow.withTrimmedRight (8));
-
-    // The peaks are reduced for one width: rebuild them for the new one.
-    if (feeder.sample().getNumChannels() > 0)
-        waveform.setSample (feeder.sample(), currentFileName);
 }
 
 void MainContentComponent::paint (juce::Graphics& g)

@@ -52,10 +52,10 @@ void MainContentComponent::resetClicked()
     for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &speedSlider, &mixSlider })
         slider->setValue (0.0, juce::dontSendNotification);
 
-    // An end marker in column 0 draws no end shading: the region runs to the end of the sample.
+    // The region runs to the end of the sample, where the end shading has nothing left to cover.
     const juce::int64 length = feeder.sample().getNumSamples();
     waveform.setStartMarker (0);
-    waveform.setEndMarker (length / (waveform.getWidth() + 8));
+    waveform.setEndMarker (length);
 
     // While playing this is a seek, which the next block makes.
     feeder.setStartOrPosition (0);

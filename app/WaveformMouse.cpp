@@ -1,9 +1,10 @@
 #include "MainContentComponent.h"
 
 // Presses and drags on the waveform edit the region markers while stopped and seek while playing.
-// The waveform forwards its events with positions relative to itself. The feeder keeps every
-// region at least its shortest length: a click right of the region's end starts a new region
-// there that runs to the sample's end, so the markers always show what the feeder holds.
+// The waveform forwards its events with positions relative to itself, and its viewport maps
+// columns to frames at whatever zoom it shows. The feeder keeps every region at least its
+// shortest length: a click right of the region's end starts a new region there that runs to the
+// sample's end, so the markers always show what the feeder holds.
 
 std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWaveform (const juce::MouseEvent& e,
                                                                                       bool clampToView) const
@@ -22,16 +23,15 @@ std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWave
     if (clampToView)
         x = juce::jlimit (0, view.getWidth(), x);
 
-    const int width = view.getWidth();
-    return WaveformHit { x, width == 0 ? 0 : (juce::int64) ((double) length * x / width) };
+    return WaveformHit { waveform.viewport().frameAt (x) };
 }
 
 void MainContentComponent::seek (WaveformHit hit)
 {
     // Outside the marked region playback jumps to the region's start.
-    const bool outsideRegion = hit.x < waveform.startMarkerX || hit.x > waveform.endMarkerX;
-    if (waveform.endMarkerX > 0 && outsideRegion)
-        hit.frame = (juce::int64) ((double) feeder.sample().getNumSamples() * waveform.startMarkerX / waveform.getWidth());
+    const auto start = feeder.regionStart.load();
+    if (hit.frame < start || hit.frame > feeder.regionEnd.load())
+        hit.frame = start;
 
     feeder.setStartOrPosition (hit.frame);
 }

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-// The red bar over the waveform that marks the play position. The audio thread only stores a
-// pixel column here; the owner's timer turns it into bounds on the message thread.
+// The red bar over the waveform that marks the play position. The owner stores a pixel column
+// here; its timer turns it into bounds on the message thread.
 class Needle final : public juce::Component
 {
 public:
@@ -20,7 +20,7 @@ public:
     void place (int height);
 
 private:
-    // Stored by the audio thread, which must never wait for the message thread's lock.
+    // Any thread may store it, and none waits for the message thread's lock to do so.
     std::atomic<int> position { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Needle)

@@ -1,6 +1,14 @@
 #include "Waveform.h"
+#include "TimeRuler.h"
 
 #include <VarnelResources.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour shading { 0xc02020e0 };
+} // namespace
 
 Waveform::Waveform()
 {
@@ -8,197 +16,245 @@ Waveform::Waveform()
     startTimer (40);
 }
 
-void Waveform::setSample (const juce::AudioBuffer<float>& samples, const juce::String& name)
+void Waveform::setSample (const juce::AudioBuffer<float>& samples, const juce::String& name, double sampleRate)
 {
-    setPeaks (reduce (samples, getWidth()), samples.getNumSamples(), name);
+    setPeaks (PeakCache::build (std::make_shared<const juce::AudioBuffer<float>> (samples), sampleRate), name);
 }
 
-juce::OwnedArray<ChannelPeaks> Waveform::reduce (const juce::AudioBuffer<float>& samples, int width)
-{
-    // Without columns there is nothing to reduce to.
-    juce::OwnedArray<ChannelPeaks> reduced;
-    if (width > 0)
-        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            reduced.add (new ChannelPeaks (samples.getReadPointer (channel), samples.getNumSamples(), width));
-    return reduced;
-}
-
-void Waveform::setPeaks (juce::OwnedArray<ChannelPeaks>&& reduced, juce::int64 numSamples, const juce::String& name)
+void Waveform::setPeaks (PeakCache&& built, const juce::String& name)
 {
     fileName = name;
-    peaks.swapWith (reduced);
-    totalSamples = numSamples;
-
-    // Without columns or channels paint shows the empty background.
-    if (getWidth() > 0 && ! peaks.isEmpty())
-    {
-        renderBackground();
-        renderPeaks();
-    }
-
-    rescaleMarkers();
+    peaks = std::move (built);
+    totalFrames = peaks.numFrames();
+    view.setLength (peaks.numFrames());
+    startMarker = clampMarker (startMarker);
+    endMarker = clampMarker (endMarker);
     repaint();
 }
 
 void Waveform::setStartMarker (juce::int64 sample)
 {
     startMarker = clampMarker (sample);
-    startMarkerX = columnOf (startMarker);
-    moveNeedleTo (startMarker);
+    if (startMarker < totalFrames)
+        playPosition = startMarker;
 }
 
 void Waveform::setEndMarker (juce::int64 sample)
 {
     endMarker = clampMarker (sample);
-    endMarkerX = columnOf (endMarker);
 }
 
 void Waveform::setPlayPosition (juce::int64 sample)
 {
-    moveNeedleTo (sample);
+    if (sample >= 0 && sample < totalFrames.load (std::memory_order_relaxed))
+        playPosition.store (sample, std::memory_order_relaxed);
+}
+
+void Waveform::setLoops (std::vector<NamedLoop> newLoops, int active)
+{
+    loops = std::move (newLoops);
+    activeLoop = active;
+    repaint();
+}
+
+void Waveform::zoomIn()
+{
+    zoomAroundNeedle (0.5);
+}
+
+void Waveform::zoomOut()
+{
+    zoomAroundNeedle (2.0);
+}
+
+void Waveform::showAll()
+{
+    view.showAll();
+    viewChanged();
+}
+
+void Waveform::zoomAroundNeedle (double factor)
+{
+    const auto position = playPosition.load (std::memory_order_relaxed);
+    const double x = view.isVisible (position) ? (double) view.columnOf (position) : getWidth() / 2.0;
+    view.zoomAround (x, factor);
+    viewChanged();
+}
+
+void Waveform::viewChanged()
+{
+    showPlayPosition();
+    repaint();
 }
 
 void Waveform::paint (juce::Graphics& g)
 {
-    if (peaks.isEmpty())
-        renderBackground();
+    paintBackground (g);
 
-    g.drawImageAt (waveImage, 0, 0);
+    const auto ruler = rulerStrip();
+    const auto waves = getLocalBounds().withTrimmedBottom (ruler.getHeight());
+    if (peaks.numChannels() > 0)
+        paintChannels (g, waves);
 
-    g.setColour (juce::Colour (0xc02020e0));
-    g.fillRect (0, 0, startMarkerX, getHeight());
+    if (peaks.numFrames() > 0)
+        time_ruler::draw (g, ruler, view, peaks.sampleRate());
 
-    if (endMarkerX > 0)
-        g.fillRect (endMarkerX, 0, getWidth() - endMarkerX, getHeight());
+    // Nothing is shaded right of an end marker at frame 0: no region has been set.
+    g.setColour (shading);
+    g.fillRect (0, 0, juce::jlimit (0, getWidth(), startMarkerX()), getHeight());
+    if (endMarker > 0)
+    {
+        const int endX = juce::jlimit (0, getWidth(), endMarkerX());
+        g.fillRect (endX, 0, getWidth() - endX, getHeight());
+    }
+
+    named_loops::draw (g, waves, view, loops, activeLoop);
+
+    g.setColour (juce::Colours::darkgreen);
+    g.setFont (juce::Font (12.0f));
+    g.drawSingleLineText (fileName, 6, waves.getBottom() - 5);
+}
+
+void Waveform::paintBackground (juce::Graphics& g) const
+{
+    g.fillAll (juce::Colours::whitesmoke);
+
+    const auto logo = juce::ImageCache::getFromMemory (VarnelResources::VarnelLogo_png, VarnelResources::VarnelLogo_pngSize);
+    g.setOpacity (0.4f);
+    g.drawImageAt (logo, getWidth() / 2 - logo.getWidth() / 2, getHeight() / 2 - logo.getHeight() / 2);
+    g.setOpacity (1.0f);
+}
+
+// One bar per column from the channel's lowest to its highest value there, at least a row high
+// where there are frames; amplitude 1 reaches the band's edges and louder values stop there.
+// Only the columns inside the clip are looked up: the needle's moves repaint two columns.
+void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const int channels = peaks.numChannels();
+    const int band = area.getHeight() / channels;
+    if (band == 0)
+        return;
+
+    // Far out, column edges move to the cache's finest bucket edges, at most a sixteenth of a
+    // column away: the sample itself, scattered over gigabytes, is then never read.
+    const juce::int64 grain = view.framesPerPixel() >= 16 << PeakCache::firstLevelShift ? 1 << PeakCache::firstLevelShift : 1;
+    const auto snapped = [grain] (juce::int64 frame) { return frame / grain * grain; };
+
+    const auto clip = g.getClipBounds().getIntersection (area);
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const int top = area.getY() + channel * band;
+        const int bottom = top + band;
+        const double middle = top + band / 2.0;
+        const double halfBand = band / 2.0;
+
+        g.setColour (juce::Colours::black);
+        for (int x = clip.getX(); x < clip.getRight(); ++x)
+        {
+            const auto first = view.frameAt (x);
+            const auto range = peaks.range (channel, snapped (first), juce::jmax (first + 1, snapped (view.frameAt (x + 1))));
+            if (first >= peaks.numFrames())
+                break;
+
+            const int high = juce::jlimit (top, bottom - 1, (int) std::floor (middle - range.getEnd() * halfBand));
+            const int low = juce::jlimit (high + 1, bottom, (int) std::ceil (middle - range.getStart() * halfBand));
+            g.fillRect (x, high, 1, low - high);
+        }
+
+        if (channel < channels - 1)
+        {
+            g.setColour (juce::Colours::lightgrey);
+            g.fillRect (area.getX(), bottom - 1, area.getWidth(), 1);
+        }
+    }
 }
 
 void Waveform::resized()
 {
-    viewWidth = getWidth();
+    view.setWidth (getWidth());
+    // A new size shows the start marker's frame again, as the player does after a stop; the
+    // timer places the needle.
+    if (startMarker < totalFrames)
+        playPosition = startMarker;
+}
 
-    // The image and the peaks wait for the owner's next setSample.
-    if (! peaks.isEmpty())
-    {
-        rescaleMarkers();
-        moveNeedleTo (startMarker);
-    }
+juce::Rectangle<int> Waveform::rulerStrip() const
+{
+    return getLocalBounds().removeFromBottom (juce::jmin (rulerHeight, getHeight()));
 }
 
 void Waveform::mouseDown (const juce::MouseEvent& e)
 {
+    if (view.length() > 0 && rulerStrip().contains (e.getPosition()))
+    {
+        rulerDragX = e.position.x;
+        return;
+    }
+
     if (auto* parent = getParentComponent())
         parent->mouseDown (e);
 }
 
 void Waveform::mouseDrag (const juce::MouseEvent& e)
 {
+    if (rulerDragX)
+    {
+        view.scrollBy (*rulerDragX - e.position.x);
+        rulerDragX = e.position.x;
+        viewChanged();
+        return;
+    }
+
     if (auto* parent = getParentComponent())
         parent->mouseDrag (e);
 }
 
-void Waveform::timerCallback()
+void Waveform::mouseUp (const juce::MouseEvent&)
 {
-    needle.place (getHeight());
+    rulerDragX.reset();
 }
 
-// A region may end exactly at totalSamples (its end is exclusive); past that the marker falls
-// back to the last sample.
+void Waveform::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const bool sideways = e.mods.isShiftDown() || (wheel.deltaY == 0.0f && wheel.deltaX != 0.0f);
+    const float along = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
+
+    // A notch of a usual wheel is about 0.2: it scrolls a tenth of the view or zooms by a third.
+    if (sideways)
+        view.scrollBy (-along * getWidth() / 2.0);
+    else
+        view.zoomAround (e.position.x, std::exp2 (-2.0 * wheel.deltaY));
+
+    viewChanged();
+}
+
+void Waveform::timerCallback()
+{
+    if (view.follow (playPosition.load (std::memory_order_relaxed)))
+        repaint();
+
+    showPlayPosition();
+}
+
+// A region may end exactly at the sample's end (its end is exclusive); past that the marker falls
+// back to the last frame.
 juce::int64 Waveform::clampMarker (juce::int64 sample) const
 {
+    const auto total = totalFrames.load();
     if (sample <= 0)
         return 0;
 
-    if (sample > totalSamples)
-        return juce::jmax<juce::int64> (0, totalSamples - 1);
+    if (sample > total)
+        return juce::jmax<juce::int64> (0, total - 1);
 
     return sample;
 }
 
-int Waveform::columnOf (juce::int64 sample) const
+void Waveform::showPlayPosition()
 {
-    const auto total = totalSamples.load();
-    return total == 0 ? 0 : (int) ((double) sample * viewWidth / (double) total);
-}
-
-// The same mapping through the reciprocal, as used after a new sample or size: where the exact
-// quotient is whole this can come out one column lower than columnOf.
-int Waveform::rescaledColumnOf (juce::int64 sample) const
-{
-    const auto total = totalSamples.load();
-    return total == 0 ? 0 : (int) ((1.0 / (double) total) * ((double) viewWidth * (double) sample));
-}
-
-void Waveform::rescaleMarkers()
-{
-    startMarkerX = rescaledColumnOf (startMarker);
-    endMarkerX = rescaledColumnOf (endMarker);
-}
-
-void Waveform::moveNeedleTo (juce::int64 sample)
-{
-    if (sample >= 0 && sample < totalSamples)
-        needle.setPosition (columnOf (sample));
-}
-
-void Waveform::renderBackground()
-{
-    if (getWidth() == 0 || getHeight() == 0)
-        return;
-
-    // No need to keep the old contents: all of it is painted over.
-    if (waveImage.getBounds() != getLocalBounds())
-        waveImage = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
-
-    juce::Graphics g (waveImage);
-    g.fillAll (juce::Colours::whitesmoke);
-
-    const auto logo = juce::ImageCache::getFromMemory (VarnelResources::VarnelLogo_png,
-                                                       VarnelResources::VarnelLogo_pngSize);
-    g.setOpacity (0.4f);
-    g.drawImageAt (logo, getWidth() / 2 - logo.getWidth() / 2, getHeight() / 2 - logo.getHeight() / 2);
-    g.setOpacity (1.0f);
-}
-
-void Waveform::renderPeaks()
-{
-    juce::Graphics g (waveImage);
-    const int band = waveImage.getHeight() / peaks.size();
-
-    for (int i = 0; i < peaks.size(); ++i)
-    {
-        const auto& channel = *peaks.getUnchecked (i);
-        const float* value = channel.values;
-
-        // The upper edge left to right, then the mirrored lower edge back.
-        juce::Path shape;
-        shape.preallocateSpace (6 * channel.size + 1);
-        shape.startNewSubPath (0.0f, value[0]);
-
-        for (int x = 1; x < channel.size; ++x)
-            shape.lineTo ((float) x, value[x]);
-
-        for (int x = channel.size - 1; x >= 0; --x)
-            shape.lineTo ((float) x, -value[x]);
-
-        shape.closeSubPath();
-
-        // Amplitude 1 reaches the band's edges; louder values are not clipped to it. A single
-        // column would make the horizontal mapping singular, so it is stretched from one.
-        const float top = (float) (i * band);
-        const float bottom = (float) ((i + 1) * band);
-        const float lastColumn = (float) juce::jmax (1, channel.size - 1);
-        g.setColour (juce::Colours::black);
-        g.fillPath (shape, juce::AffineTransform::fromTargetPoints (0.0f, -1.0f, 0.0f, top,
-                                                                    0.0f, 1.0f, 0.0f, bottom,
-                                                                    lastColumn, -1.0f, (float) getWidth(), top));
-
-        if (i < peaks.size() - 1)
-        {
-            g.setColour (juce::Colours::lightgrey);
-            g.drawLine (0.0f, bottom, (float) getWidth(), bottom, 1.0f);
-        }
-    }
-
-    g.setColour (juce::Colours::darkgreen);
-    g.drawSingleLineText (fileName, 6, 10);
+    const auto position = playPosition.load (std::memory_order_relaxed);
+    needle.setVisible (totalFrames == 0 || view.isVisible (position));
+    needle.setPosition (totalFrames == 0 ? 0 : view.columnOf (position));
+    needle.place (getHeight());
 }

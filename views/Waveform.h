@@ -1,74 +1,98 @@
 #pragma once
 
-#include "ChannelPeaks.h"
+#include "NamedLoops.h"
 #include "Needle.h"
+#include "PeakCache.h"
+#include "WaveformViewport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <optional>
+#include <vector>
 
-// The loaded sample as one filled peak envelope per channel over the logo, with the file name,
-// the region between the two markers left unshaded and the play position needle on top.
-// Everything is drawn once per setSample into a cached image; paint only copies it and shades.
+// The loaded sample as the lowest and highest value of each pixel column per channel over the
+// logo, at any zoom: the region between the two markers unshaded, the named loops as labelled
+// spans along the top, a time ruler along the bottom and the play position needle on top.
+//
+// The mouse wheel zooms around the pointer, SHIFT + wheel (or a sideways wheel) scrolls, and
+// dragging the ruler drags the sample along with the pointer; everything else the mouse does is
+// the parent's (marker setting and seeking), which maps columns to frames through viewport().
 class Waveform final : public juce::Component,
                        private juce::Timer
 {
 public:
+    static constexpr int rulerHeight = 18;
+
     Waveform();
 
-    // Message thread. Reduces the sample to peaks for the current width and renders them; the
-    // buffer is not kept. Called again by the owner after every resize.
-    void setSample (const juce::AudioBuffer<float>& samples, const juce::String& name);
+    // Message thread. Copies the samples and builds their peaks here: for short samples only.
+    void setSample (const juce::AudioBuffer<float>& samples, const juce::String& name, double sampleRate = 44100.0);
 
-    // Any thread: the sample reduced to peaks for `width` columns, as setPeaks takes them.
-    static juce::OwnedArray<ChannelPeaks> reduce (const juce::AudioBuffer<float>& samples, int width);
-
-    // Message thread. Shows peaks reduced elsewhere for a sample of numSamples frames; peaks made
-    // for another width are stretched to this one.
-    void setPeaks (juce::OwnedArray<ChannelPeaks>&& reduced, juce::int64 numSamples, const juce::String& name);
+    // Message thread. Shows a sample whose peaks were built elsewhere (PeakCache::build may run
+    // on any thread), whole.
+    void setPeaks (PeakCache&& peaks, const juce::String& name);
 
     // Message thread. Neither repaints; the setter of the start marker also moves the needle.
     void setStartMarker (juce::int64 sample);
     void setEndMarker (juce::int64 sample);
 
-    // Audio thread: the read position of the block just played. Positions outside the sample
-    // are ignored.
+    // Audio thread: the read position of the block just played; only stored here, the view's
+    // timer shows it. Positions outside the sample are ignored.
     void setPlayPosition (juce::int64 sample);
+
+    // Message thread. Loops as (name, start, end) in frames; `active` indexes the highlighted
+    // one (any other value highlights none).
+    void setLoops (std::vector<NamedLoop> loops, int active);
+
+    // Message thread: halve or double the visible span around the needle, or the middle of the
+    // view while the needle is outside it; show the whole sample again.
+    void zoomIn();
+    void zoomOut();
+    void showAll();
+
+    const WaveformViewport& viewport() const noexcept { return view; }
+
+    // Pixel columns of the markers in the current view; outside it they lie below 0 or at or past
+    // the width.
+    int startMarkerX() const noexcept { return view.columnOf (startMarker); }
+    int endMarkerX() const noexcept { return view.columnOf (endMarker); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Marker setting and seeking belong to the parent, which gets the events unchanged.
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-
-    // Pixel columns of the markers, read by the parent's mouse handling. No shading right of
-    // the end marker while its column is 0.
-    int startMarkerX = 0;
-    int endMarkerX = 0;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
     void timerCallback() override;
 
     juce::int64 clampMarker (juce::int64 sample) const;
-    int columnOf (juce::int64 sample) const;
-    int rescaledColumnOf (juce::int64 sample) const;
-    void rescaleMarkers();
-    void moveNeedleTo (juce::int64 sample);
-    void renderBackground();
-    void renderPeaks();
+    void zoomAroundNeedle (double factor);
+    void viewChanged();
+    void showPlayPosition();
+    juce::Rectangle<int> rulerStrip() const;
+    void paintBackground (juce::Graphics& g) const;
+    void paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const;
 
     // Written on the message thread, read by setPlayPosition on the audio thread.
-    std::atomic<juce::int64> totalSamples { 0 };
-    std::atomic<int> viewWidth { 0 };
+    std::atomic<juce::int64> totalFrames { 0 };
+    // Written by the audio thread (and by the marker and size changes), shown by the timer.
+    std::atomic<juce::int64> playPosition { 0 };
 
+    WaveformViewport view;
+    PeakCache peaks;
     juce::int64 startMarker = 0;
     juce::int64 endMarker = 0;
+    std::vector<NamedLoop> loops;
+    int activeLoop = -1;
     Needle needle;
-    juce::OwnedArray<ChannelPeaks> peaks;
-    juce::Image waveImage { juce::Image::RGB, 32, 32, false };
     juce::String fileName;
+    // Where the last event of a drag on the ruler was; empty while none goes on.
+    std::optional<float> rulerDragX;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Waveform)
 };

@@ -72,8 +72,8 @@ TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnd
     expectLoaded ("take.wav", 2, 48000);
     EXPECT_EQ (ui->feeder.regionStart.load(), 0);
     EXPECT_EQ (ui->feeder.regionEnd.load(), 48000);
-    EXPECT_EQ (ui->waveform.startMarkerX, 0);
-    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+    EXPECT_EQ (ui->waveform.startMarkerX(), 0);
+    EXPECT_EQ (ui->waveform.endMarkerX(), 992);
     EXPECT_FALSE (ui->feeder.loopEnabled.load());
     for (auto* button : { &ui->playButton, &ui->pauseButton, &ui->streamButton, &ui->saveButton })
         EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
@@ -88,7 +88,7 @@ TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnd
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
     expectLoaded ("mono.wav", 1, 24000);
-    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+    EXPECT_EQ (ui->waveform.endMarkerX(), 992);
 }
 
 TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
@@ -107,7 +107,7 @@ TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
 
         EXPECT_FALSE (ui->feeder.isActive());
         expectLoaded ("good.wav", 2, 9600);
-        EXPECT_EQ (ui->waveform.endMarkerX, 992);
+        EXPECT_EQ (ui->waveform.endMarkerX(), 992);
         pumpMessages();
         EXPECT_EQ (ui->playButton.getButtonText(), "play");
         EXPECT_TRUE (ui->playButton.isEnabled()) << "the previous sample can still be played";
@@ -205,7 +205,7 @@ TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
     load (wavFile ("tone.wav", 2, 44100, 44100.0));
 
     expectLoaded ("tone.wav", 2, 44100);
-    EXPECT_EQ (ui->waveform.endMarkerX, 992);
+    EXPECT_EQ (ui->waveform.endMarkerX(), 992);
     EXPECT_EQ (shownMessageTitle(), "No audio device is open");
     EXPECT_TRUE (shownMessageText().contains ("\"settings\"")) << shownMessageText();
     dismissMessages();

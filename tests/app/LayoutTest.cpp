@@ -90,14 +90,20 @@ TEST_F (AppLayout, ALoadedSampleIsRedrawnForTheNewWidth)
     auto audio = tones (1, 49600);
     audio.clear (24800, 24800);
     ASSERT_TRUE (loadNow (audioFile ("half.wav", audio)));
-    const auto black = juce::Colours::black;
-    auto pixel = [this] { return ui->waveform.createComponentSnapshot (ui->waveform.getLocalBounds()).getPixelAt (450, 100); };
-    ASSERT_EQ (pixel(), black);
+    // A column's bar spans the tone's values there (many rows); silence is a single row.
+    auto blackRows = [this] {
+        const auto image = ui->waveform.createComponentSnapshot (ui->waveform.getLocalBounds());
+        int rows = 0;
+        for (int y = 0; y < image.getHeight() - Waveform::rulerHeight; ++y)
+            rows += image.getPixelAt (450, y) == juce::Colours::black ? 1 : 0;
+        return rows;
+    };
+    ASSERT_GT (blackRows(), 10);
 
     component->setSize (600, 512);
 
     EXPECT_EQ (ui->waveform.getWidth(), 592);
-    EXPECT_NE (pixel(), black);
+    EXPECT_EQ (blackRows(), 1);
 }
 
 TEST_F (AppLayout, BackgroundIsAVerticalGradientStarting200RowsAboveTheBottom)

@@ -161,8 +161,8 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
         // The whole sample is the region again, with no end shading.
         EXPECT_EQ (ui->feeder.regionStart.load(), 0);
         EXPECT_EQ (ui->feeder.regionEnd.load(), length);
-        EXPECT_EQ (ui->waveform.startMarkerX, 0);
-        EXPECT_EQ (ui->waveform.endMarkerX, 0);
+        EXPECT_EQ (ui->waveform.startMarkerX(), 0);
+        EXPECT_EQ (ui->waveform.endMarkerX(), 992);
     }
 }
 

@@ -13,7 +13,7 @@ constexpr juce::int64 length = 49600;
 class AppMouse : public AppTest
 {
 protected:
-    enum class Action { press, drag };
+    enum class Action { press, drag, release };
 
     // The waveform forwards the event, positioned relative to itself, to the main component.
     void mouse (Action action, float x, float y = 100.0f, juce::ModifierKeys mods = {})
@@ -24,8 +24,10 @@ protected:
                                       action == Action::drag);
         if (action == Action::press)
             view.mouseDown (event);
-        else
+        else if (action == Action::drag)
             view.mouseDrag (event);
+        else
+            view.mouseUp (event);
     }
 
     juce::int64 readPosition() { return FeederInspector::readPosition (ui->feeder, 0); }
@@ -79,8 +81,8 @@ TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
         EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
         EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
-        EXPECT_EQ (ui->waveform.startMarkerX, (int) (step.start / 50));
-        EXPECT_EQ (ui->waveform.endMarkerX, (int) (step.end / 50));
+        EXPECT_EQ (ui->waveform.startMarkerX(), (int) (step.start / 50));
+        EXPECT_EQ (ui->waveform.endMarkerX(), (int) (step.end / 50));
     }
     EXPECT_FALSE (ui->feeder.isActive());
 }
@@ -166,8 +168,45 @@ TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
         mouse (c.action, c.x, 100.0f, juce::ModifierKeys (c.mods));
         EXPECT_EQ (ui->feeder.regionStart.load(), c.start);
         EXPECT_EQ (ui->feeder.regionEnd.load(), c.end);
-        EXPECT_EQ (ui->waveform.startMarkerX, (int) (c.start / 50));
-        EXPECT_EQ (ui->waveform.endMarkerX, (int) (c.end / 50));
+        EXPECT_EQ (ui->waveform.startMarkerX(), (int) (c.start / 50));
+        EXPECT_EQ (ui->waveform.endMarkerX(), (int) (c.end / 50));
+    }
+}
+
+// Zoomed in to half the sample and the ruler dragged 248 columns left: frames 6200 to 31000 at
+// 25 per column, so column x is frame 6200 + 25 x.
+TEST_F (AppMouse, AtAZoomPressesAndDragsMapColumnsThroughTheView)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, (int) length)));
+    ui->waveform.zoomIn(); // around the needle at frame 0
+    const float onRuler = (float) (ui->waveform.getHeight() - Waveform::rulerHeight / 2);
+    mouse (Action::press, 600.0f, onRuler);
+    mouse (Action::drag, 352.0f, onRuler);
+    ASSERT_EQ (ui->waveform.viewport().firstFrame(), 6200.0);
+    ASSERT_EQ (ui->waveform.viewport().framesPerPixel(), 25.0);
+    ASSERT_EQ (ui->feeder.regionStart.load(), 0) << "the ruler's drag edits nothing";
+    mouse (Action::release, 352.0f, onRuler);
+
+    for (const auto& step : std::initializer_list<RegionEdit> {
+             { "left click sets the start", Action::press, 248.0f, 0, 12400, length },
+             { "right click sets the end", Action::press, 744.0f, right, 12400, 24800 },
+             { "drag right of the start moves the end", Action::drag, 900.0f, 0, 12400, 28700 },
+             { "drag left of the start moves the start", Action::drag, 40.0f, 0, 7200, 28700 } })
+    {
+        SCOPED_TRACE (step.what);
+        mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
+        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->waveform.startMarkerX(), (int) (step.start - 6200) / 25);
+        EXPECT_EQ (ui->waveform.endMarkerX(), (int) (step.end - 6200) / 25);
+    }
+
+    click (ui->playButton);
+    for (auto [x, position] : { std::pair { 500.0f, 18700 }, { 992.0f, 7200 } })
+    {
+        mouse (Action::press, x);
+        ui->feeder.applyPendingRequest();
+        EXPECT_EQ (readPosition(), position) << "column " << x << ": inside seeks, outside jumps to the start";
     }
 }
 

@@ -90,3 +90,32 @@ TEST_F (NeedleView, StartMarkerMovesItOnlyWhenInsideTheSample)
     ASSERT_TRUE (tickedWithHeight (100));
     EXPECT_EQ (needleBounds().getX(), 400);
 }
+
+TEST_F (NeedleView, AtAZoomItPagesAlongUntilTheUserScrollsAwayAndShowsAgainInView)
+{
+    load (100000);
+    waveform.zoomIn();
+    waveform.zoomIn(); // around the needle at frame 0: frames 0 to 25000, 31.25 per column
+    ASSERT_EQ (waveform.viewport().visibleFrames(), 25000.0);
+
+    waveform.setPlayPosition (30000);
+    ASSERT_TRUE (pumpUntil ([this] { return waveform.viewport().firstFrame() == 27500.0; })) << "a page on";
+    ASSERT_TRUE (pumpUntil ([this] { return needleBounds().getX() == 80; })) << "a tenth of the width in";
+
+    // SHIFT + wheel: half a view later, which leaves the position behind.
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f },
+                              juce::ModifierKeys::shiftModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &waveform, &waveform,
+                              juce::Time(), { 10.0f, 10.0f }, juce::Time(), 1, false);
+    waveform.mouseWheelMove (e, { 0.0f, -1.0f, false, false, false });
+    ASSERT_EQ (waveform.viewport().firstFrame(), 40000.0);
+    EXPECT_FALSE (waveform.getChildComponent (0)->isVisible());
+
+    waveform.setPlayPosition (35000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    EXPECT_EQ (waveform.viewport().firstFrame(), 40000.0) << "the user's view stays";
+    EXPECT_FALSE (waveform.getChildComponent (0)->isVisible());
+
+    waveform.setPlayPosition (45000);
+    ASSERT_TRUE (pumpUntil ([this] { return waveform.getChildComponent (0)->isVisible() && needleBounds().getX() == 160; }));
+    EXPECT_TRUE (waveform.viewport().isFollowing());
+}

@@ -1,6 +1,7 @@
 // Renders every view of the main window into one PNG so that it can be looked at: the waveform
 // with a stereo sample, a region and the needle, the three faders and the mix knob with the
-// look and feel, and below them the logo, the window icon and the fader cap.
+// look and feel, below them the logo, the window icon and the fader cap, and at the bottom the
+// waveform zoomed in to two seconds with three named loops (the last one active) and its ruler.
 // Usage: varnel_views_picture [output.png]   (default: views.png in the build folder)
 
 #include "MixSlider.h"
@@ -134,13 +135,28 @@ int main (int argc, char* argv[])
     window.waveform.setEndMarker (sample.getNumSamples() * 3 / 4);
     window.waveform.setPlayPosition (sample.getNumSamples() * 9 / 20);
 
-    // The needle is placed by the view's own timer.
-    auto* needle = window.waveform.getChildComponent (0);
-    const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while (needle->getHeight() == 0 && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    constexpr double rate = 44100.0;
+    const auto at = [] (double seconds) { return (juce::int64) (seconds * rate); };
+    Waveform zoomed;
+    zoomed.setSize (992, 244);
+    zoomed.setSample (sample, "demo-stereo.wav", rate);
+    zoomed.setEndMarker (at (4.4));
+    zoomed.setStartMarker (at (2.9));
+    zoomed.zoomIn();
+    zoomed.zoomIn(); // two seconds around the needle at the start marker
+    zoomed.setLoops ({ { "bar 3", at (1.5), at (2.6) }, { "fill", at (2.4), at (3.1) }, { "chorus", at (3.0), at (5.5) } }, 2);
+    zoomed.setPlayPosition (at (3.4));
 
-    juce::Image picture (juce::Image::RGB, 1000, 512 + 300, true);
+    // The needles are placed by the views' own timers.
+    for (auto* needle : { window.waveform.getChildComponent (0), zoomed.getChildComponent (0) })
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while (needle->getHeight() == 0 && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    juce::Image picture (juce::Image::RGB, 1000, 512 + 300 + 280, true);
     {
         juce::Graphics g (picture);
         g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds()), 0, 0);
@@ -173,6 +189,11 @@ int main (int argc, char* argv[])
         cap->drawWithin (g, { 580.0f, 720.0f, 54.0f, 30.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
         cap->drawWithin (g, { 660.0f, 724.0f, 34.0f, 21.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
         caption (g, "1 x and as drawn on a fader (34 x 21)", 560, 713);
+
+        g.setColour (juce::Colour (0xffdcdcdc));
+        g.fillRect (0, 812, 1000, 280);
+        caption (g, "zoomed to two seconds, three named loops, \"chorus\" active", 4, 830);
+        g.drawImageAt (zoomed.createComponentSnapshot (zoomed.getLocalBounds()), 4, 840);
     }
 
     juce::FileOutputStream stream (output);

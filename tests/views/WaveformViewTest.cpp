@@ -8,13 +8,18 @@ namespace
 const juce::Colour whitesmoke = juce::Colours::whitesmoke;
 const juce::Colour black = juce::Colours::black;
 
+// Each channel swings between its level and minus it from one frame to the next.
 juce::AudioBuffer<float> constantChannels (std::initializer_list<float> levels, int length)
 {
     juce::AudioBuffer<float> buffer ((int) levels.size(), length);
     int channel = 0;
 
     for (auto level : levels)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel++), level, length);
+    {
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (channel, i, i % 2 == 0 ? level : -level);
+        ++channel;
+    }
 
     return buffer;
 }
@@ -34,7 +39,7 @@ protected:
 
 TEST_F (WaveformView, StereoSampleFillsTwoBandsWithASeparatorAndLeavesTheOddBottomRowEmpty)
 {
-    waveform.setSize (300, 101);
+    waveform.setSize (300, 101 + Waveform::rulerHeight);
     waveform.setSample (constantChannels ({ 0.5f, 1.0f }, 3000), {});
     const auto image = render (waveform);
 
@@ -64,7 +69,7 @@ TEST_F (WaveformView, ShadesLeftOfTheStartMarkerAndRightOfTheEndMarker)
     waveform.setStartMarker (250);
 
     struct Case { juce::int64 end; bool rightShaded; };
-    for (auto [end, rightShaded] : { Case { 750, true }, Case { 3, false } })
+    for (auto [end, rightShaded] : { Case { 750, true }, Case { 0, false } })
     {
         waveform.setEndMarker (end);
         const auto image = render (waveform);
@@ -86,13 +91,13 @@ TEST_F (WaveformView, MarkersAreClampedToTheSample)
     waveform.setSample (constantChannels ({ 0.0f }, 1000), {});
 
     waveform.setStartMarker (-5);
-    EXPECT_EQ (waveform.startMarkerX, 0);
+    EXPECT_EQ (waveform.startMarkerX(), 0);
 
     struct Case { juce::int64 set, column; };
     for (auto [set, column] : { Case { 1010, 999 }, Case { 1000, 1000 }, Case { 0, 0 }, Case { 400, 400 } })
     {
         waveform.setEndMarker (set);
-        EXPECT_EQ (waveform.endMarkerX, column) << "end marker set to " << set;
+        EXPECT_EQ (waveform.endMarkerX(), column) << "end marker set to " << set;
     }
 }
 
@@ -102,8 +107,8 @@ TEST_F (WaveformView, WithoutASampleEveryMarkerIsColumnZero)
     waveform.setStartMarker (30);
     waveform.setEndMarker (70);
 
-    EXPECT_EQ (waveform.startMarkerX, 0);
-    EXPECT_EQ (waveform.endMarkerX, 0);
+    EXPECT_EQ (waveform.startMarkerX(), 0);
+    EXPECT_EQ (waveform.endMarkerX(), 0);
 }
 
 TEST_F (WaveformView, NewSizeOrSampleRescalesTheMarkerColumns)
@@ -113,17 +118,13 @@ TEST_F (WaveformView, NewSizeOrSampleRescalesTheMarkerColumns)
     waveform.setStartMarker (250);
     waveform.setEndMarker (750);
 
-    waveform.setSize (400, 40); // before the owner hands the sample over again
-    EXPECT_EQ (waveform.startMarkerX, 100);
-    EXPECT_EQ (waveform.endMarkerX, 300);
+    waveform.setSize (400, 40);
+    EXPECT_EQ (waveform.startMarkerX(), 100);
+    EXPECT_EQ (waveform.endMarkerX(), 300);
 
-    // 3 x 49 / 49 is whole: the setter gets 3, the reciprocal form of a new sample 2.99... -> 2.
-    waveform.setSize (49, 40);
-    waveform.setSample (constantChannels ({ 0.0f }, 49), {});
-    waveform.setEndMarker (3);
-    EXPECT_EQ (waveform.endMarkerX, 3);
-    waveform.setSample (constantChannels ({ 0.0f }, 49), {});
-    EXPECT_EQ (waveform.endMarkerX, 2);
+    waveform.setSample (constantChannels ({ 0.0f }, 500), {});
+    EXPECT_EQ (waveform.startMarkerX(), 200);
+    EXPECT_EQ (waveform.endMarkerX(), 399) << "past the shorter sample's end: its last frame";
 }
 
 TEST_F (WaveformView, ZeroWidthNoChannelsOrNoSamplesShowTheBackground)
@@ -140,9 +141,9 @@ TEST_F (WaveformView, ZeroWidthNoChannelsOrNoSamplesShowTheBackground)
     waveform.setEndMarker (10);
     image = render (waveform);
     EXPECT_EQ (image.getPixelAt (5, 60), whitesmoke) << "silent columns draw nothing";
-    EXPECT_NE (image.getPixelAt (5, 100), whitesmoke) << "the separator is still drawn";
-    EXPECT_EQ (waveform.startMarkerX, 0);
-    EXPECT_EQ (waveform.endMarkerX, 0);
+    EXPECT_NE (image.getPixelAt (5, 90), whitesmoke) << "the separator is still drawn";
+    EXPECT_EQ (waveform.startMarkerX(), 0);
+    EXPECT_EQ (waveform.endMarkerX(), 0);
 }
 
 TEST_F (WaveformView, MousePressesAndDragsReachTheParentUnchanged)
@@ -169,4 +170,134 @@ TEST_F (WaveformView, MousePressesAndDragsReachTheParentUnchanged)
     EXPECT_EQ (parent.downs[0], &event);
     EXPECT_EQ (parent.drags[0], &event);
     EXPECT_EQ (parent.downs[0]->getPosition(), juce::Point<int> (10, 20)) << "still relative to the waveform";
+}
+
+// 160000 frames over 200 columns, the first half silent and the second at 0.8, zoomed to frames
+// 75000 to 85000 (50 per column): the loud half starts at column 100.
+class ZoomedWaveform : public WaveformView
+{
+protected:
+    void SetUp() override
+    {
+        waveform.setSize (200, 100 + Waveform::rulerHeight);
+        auto sample = constantChannels ({ 0.8f }, 160000);
+        sample.clear (0, 80000);
+        waveform.setSample (sample, {}, 10000.0);
+        waveform.setStartMarker (77500);
+        waveform.setEndMarker (82500);
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 100.0f, 50.0f }, {}, 0.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, &waveform, &waveform, juce::Time(), { 100.0f, 50.0f }, juce::Time(),
+                                  1, false);
+        waveform.mouseWheelMove (e, wheel (2.0f)); // a sixteenth of the span, around x = 100
+        ASSERT_EQ (waveform.viewport().firstFrame(), 75000.0);
+        ASSERT_EQ (waveform.viewport().framesPerPixel(), 50.0);
+    }
+
+    static juce::MouseWheelDetails wheel (float deltaY, float deltaX = 0.0f)
+    {
+        return { deltaX, deltaY, false, false, false };
+    }
+
+    void mouse (bool drag, float x, float y, juce::ModifierKeys mods = {})
+    {
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods, 0.0f, 0.0f, 0.0f,
+                                  0.0f, 0.0f, &waveform, &waveform, juce::Time(), { x, y }, juce::Time(), 1, drag);
+        if (drag)
+            waveform.mouseDrag (e);
+        else
+            waveform.mouseDown (e);
+    }
+};
+
+TEST_F (ZoomedWaveform, DrawsTheVisibleSpanWithItsMarkersAndTheRuler)
+{
+    const auto image = render (waveform);
+
+    EXPECT_EQ (image.getPixelAt (80, 20), whitesmoke) << "silence above the middle row";
+    EXPECT_EQ (image.getPixelAt (80, 50), black) << "silence is a line along the middle";
+    for (int y : { 12, 20, 80, 88 })
+        EXPECT_EQ (image.getPixelAt (120, y), black) << "0.8 reaches from row 10 to 90, row " << y;
+    EXPECT_EQ (image.getPixelAt (120, 8), whitesmoke);
+
+    // Start marker at column 50, end marker at column 150.
+    EXPECT_TRUE (isShaded (image.getPixelAt (49, 20)));
+    EXPECT_FALSE (isShaded (image.getPixelAt (50, 20)));
+    EXPECT_FALSE (isShaded (image.getPixelAt (149, 20)));
+    EXPECT_TRUE (isShaded (image.getPixelAt (150, 20)));
+
+    // 10 kHz, 5 ms per column: a labelled tick every second (200 columns): 8.000 s at column 100,
+    // and minor ticks every 200 ms (40 columns) that stay short.
+    const int low = 100 + Waveform::rulerHeight - 2;
+    EXPECT_LT (image.getPixelAt (100, low).getBrightness(), 0.7f) << "the labelled tick";
+    EXPECT_GT (image.getPixelAt (140, low).getBrightness(), 0.8f) << "a minor tick does not reach down";
+    EXPECT_LT (image.getPixelAt (140, 102).getBrightness(), 0.7f) << "but is there";
+}
+
+TEST_F (ZoomedWaveform, WheelZoomsAroundThePointerAndShiftWheelAndRulerDragsScroll)
+{
+    struct Parent final : juce::Component
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++events; }
+        void mouseDrag (const juce::MouseEvent&) override { ++events; }
+        int events = 0;
+    } parent;
+    parent.addAndMakeVisible (waveform);
+
+    const auto& view = waveform.viewport();
+    const auto wheelAt = [this] (float x, juce::MouseWheelDetails details, juce::ModifierKeys mods = {}) {
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, mods, 0.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, &waveform, &waveform, juce::Time(), { x, 10.0f }, juce::Time(), 1, false);
+        waveform.mouseWheelMove (e, details);
+    };
+
+    const auto under = view.frameAt (30);
+    wheelAt (30.0f, wheel (0.5f)); // in
+    EXPECT_DOUBLE_EQ (view.framesPerPixel(), 25.0);
+    EXPECT_EQ (view.frameAt (30), under);
+    wheelAt (30.0f, wheel (-0.5f)); // and out again
+    EXPECT_DOUBLE_EQ (view.framesPerPixel(), 50.0);
+    EXPECT_EQ (view.frameAt (30), under);
+
+    const double first = view.firstFrame();
+    wheelAt (30.0f, wheel (-0.1f), juce::ModifierKeys::shiftModifier);
+    EXPECT_DOUBLE_EQ (view.firstFrame(), first + 10.0 * 50.0) << "a tenth of the width later";
+    wheelAt (30.0f, wheel (0.0f, 0.1f));
+    EXPECT_DOUBLE_EQ (view.firstFrame(), first) << "a sideways wheel scrolls back";
+    EXPECT_DOUBLE_EQ (view.framesPerPixel(), 50.0);
+
+    // Dragging the ruler drags the sample: 40 columns right shows 40 columns' frames earlier.
+    const float onRuler = 100.0f + Waveform::rulerHeight / 2.0f;
+    mouse (false, 100.0f, onRuler);
+    mouse (true, 140.0f, onRuler);
+    EXPECT_DOUBLE_EQ (view.firstFrame(), first - 40.0 * 50.0);
+    mouse (true, 120.0f, onRuler);
+    EXPECT_DOUBLE_EQ (view.firstFrame(), first - 20.0 * 50.0);
+    waveform.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        0.0f, &waveform, &waveform, juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_EQ (parent.events, 0) << "the ruler's events are the view's own";
+
+    mouse (true, 10.0f, 50.0f);
+    EXPECT_EQ (parent.events, 1) << "after the release, drags above the ruler are the parent's again";
+    EXPECT_DOUBLE_EQ (view.firstFrame(), first - 20.0 * 50.0);
+
+    waveform.showAll();
+    EXPECT_TRUE (view.showsAll());
+}
+
+TEST_F (ZoomedWaveform, NamedLoopsAreLabelledSpansWithTheActiveOneHighlighted)
+{
+    // Columns 20 to 60, 100 to 180 and one wholly left of the view.
+    waveform.setLoops ({ { "intro", 76000, 78000 }, { "solo", 80000, 84000 }, { "gone", 1000, 2000 } }, 1);
+    const auto image = render (waveform);
+
+    const auto blueish = [] (juce::Colour c) { return c.getBlue() > c.getRed() + 40; };
+    const auto orange = [] (juce::Colour c) { return c.getRed() > 200 && c.getBlue() < 100; };
+    EXPECT_TRUE (blueish (image.getPixelAt (58, 3))) << image.getPixelAt (58, 3).toDisplayString (true);
+    EXPECT_TRUE (orange (image.getPixelAt (176, 3))) << image.getPixelAt (176, 3).toDisplayString (true);
+    EXPECT_TRUE (orange (image.getPixelAt (100, 60))) << "the active loop's edges run down the view";
+    EXPECT_EQ (image.getPixelAt (2, 3), image.getPixelAt (2, 30)) << "nothing of the loop left of the view";
+    EXPECT_EQ (image.getPixelAt (70, 3), whitesmoke) << "nor between the spans";
+
+    waveform.setLoops ({}, 0);
+    EXPECT_FALSE (orange (render (waveform).getPixelAt (176, 3))) << "an index without a loop highlights nothing";
 }

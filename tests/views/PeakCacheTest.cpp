@@ -1,0 +1,83 @@
+#include "PeakCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Values without a pattern the levels could line up with; the second channel is the first's
+// negative, so lowest and highest swap.
+std::shared_ptr<const juce::AudioBuffer<float>> irregular (int length)
+{
+    auto buffer = std::make_shared<juce::AudioBuffer<float>> (2, length);
+    juce::Random random (length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float value = (random.nextFloat() * 2.0f - 1.0f) * (float) (1 + i % 997) / 997.0f;
+        buffer->setSample (0, i, value);
+        buffer->setSample (1, i, -value);
+    }
+    return buffer;
+}
+
+juce::Range<float> bruteForce (const juce::AudioBuffer<float>& buffer, int channel, juce::int64 begin, juce::int64 end)
+{
+    float low = buffer.getSample (channel, (int) begin), high = low;
+    for (auto i = begin; i < end; ++i)
+    {
+        low = std::min (low, buffer.getSample (channel, (int) i));
+        high = std::max (high, buffer.getSample (channel, (int) i));
+    }
+    return { low, high };
+}
+} // namespace
+
+TEST (WaveformPeakCache, EverySpanGivesTheExactLowestAndHighestValue)
+{
+    constexpr int bucket = 1 << PeakCache::firstLevelShift;
+    for (int length : { 1, bucket - 1, bucket, bucket + 1, 5 * bucket + 17, 300'007 })
+    {
+        SCOPED_TRACE (length);
+        const auto sample = irregular (length);
+        const auto cache = PeakCache::build (sample, 48000.0);
+        ASSERT_EQ (cache.numFrames(), length);
+        ASSERT_EQ (cache.numChannels(), 2);
+
+        // Spans on and off bucket edges, short and long, and random ones.
+        std::vector<std::pair<juce::int64, juce::int64>> spans { { 0, length }, { 0, 1 }, { length - 1, length } };
+        for (juce::int64 edge : { bucket, 4 * bucket, 64 * bucket })
+            spans.push_back ({ juce::jmin<juce::int64> (edge, length - 1), juce::jmin<juce::int64> (3 * edge + 1, length) });
+        juce::Random random (7);
+        for (int i = 0; i < 300; ++i)
+        {
+            const auto a = (juce::int64) random.nextInt (length), b = (juce::int64) random.nextInt (length + 1);
+            if (a != b)
+                spans.push_back ({ juce::jmin (a, b), juce::jmax (a, b) });
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (auto [begin, end] : spans)
+                ASSERT_EQ (cache.range (channel, begin, end), bruteForce (*sample, channel, begin, end))
+                    << "channel " << channel << ", frames " << begin << " to " << end;
+    }
+}
+
+TEST (WaveformPeakCache, SpansAreClampedToTheSampleAndNothingGivesAnEmptyRange)
+{
+    const auto sample = irregular (1000);
+    const auto cache = PeakCache::build (sample, 44100.0);
+
+    EXPECT_EQ (cache.range (0, -500, 10), bruteForce (*sample, 0, 0, 10));
+    EXPECT_EQ (cache.range (1, 990, 1 << 30), bruteForce (*sample, 1, 990, 1000));
+
+    for (auto [channel, begin, end] : { std::tuple { 0, 1000, 2000 }, { 0, 10, 10 }, { 0, 20, 10 }, { 2, 0, 10 }, { -1, 0, 10 } })
+        EXPECT_EQ (cache.range (channel, begin, end), juce::Range<float>()) << channel << ": " << begin << " to " << end;
+
+    for (const auto& empty : { PeakCache(), PeakCache::build (nullptr, 44100.0),
+                               PeakCache::build (std::make_shared<const juce::AudioBuffer<float>> (2, 0), 44100.0) })
+    {
+        EXPECT_EQ (empty.numFrames(), 0);
+        EXPECT_EQ (empty.range (0, 0, 100), juce::Range<float>());
+    }
+}

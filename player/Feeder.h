@@ -34,8 +34,10 @@
 //
 // Passes: completedPasses counts the wraps since the last start, seek or new sample. Pass speeds
 // (see PassSpeeds) make each pass play at a speed of its own, taken exactly at the wraps: the
-// input of a pass carries that pass's speed from its first frame. They depend only on the pass
-// numbers, so an offline render of offlinePasses passes gives exactly what playing gives.
+// engines' input of a pass carries that pass's speed from its first frame, and the speed control
+// then sets only the direction. They depend on nothing but the pass numbers, so a feeder given
+// the same controls (copyControlsFrom) and offlinePasses = N renders offline exactly what
+// playing plays over its first N passes. A seek starts them over, at pass 0's speed.
 class Feeder final
 {
 public:
@@ -143,7 +145,9 @@ public:
     void reserveBlocks (int channels, int frames);
 
     // [audio thread] One device block. Takes an offered sample and acts on the posted request
-    // first; with no sample, stopped or paused, the block is silence. Returns whether it played.
+    // first; with no sample or stopped, the block is silence. A pause fades out, taking from the
+    // engines only what the fade plays, and is silence after it; a resume fades in from there.
+    // Returns whether it played.
     bool renderBlock (const juce::AudioSourceChannelInfo& info);
 
     // [rendering thread of an offline render] Up to offlineBlockFrames frames of the mix into

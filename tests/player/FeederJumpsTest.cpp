@@ -98,6 +98,27 @@ TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
     }
 }
 
+// Backwards, a wrap goes from the region's first frame to its last, with the sound following
+// the region's end leading into it.
+TEST_F (FeederJumps, BackwardsLoopWrapsNeverClick)
+{
+    for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
+    {
+        SCOPED_TRACE (nameOf (mode));
+        loadTone (mode);
+        feeder.speedValue = -24.0f; // backwards at 100 %
+        feeder.setStartOrPosition (10007);
+        feeder.setRegionEnd (10007 + 6789);
+        feeder.loopEnabled = true;
+        request (Feeder::startRequest);
+
+        std::vector<float> out (1, 0.0f);
+        play (out, 60);
+        EXPECT_GE (feeder.completedPasses.load(), 3);
+        expectNoClick (out, 2000, "backwards");
+    }
+}
+
 // A save renders through renderOfflineBlock: its start, its wraps and its end are as smooth.
 TEST_F (FeederJumps, OfflineRepeatsNeverClick)
 {

@@ -21,7 +21,8 @@ bool PassSpeeds::isValid() const noexcept
 float PassSpeeds::percentForPass (int pass) const noexcept
 {
     const float stepped = firstPercent + (float) (std::max (pass, 0) / passesPerStep) * stepPercent;
-    const float held = stepPercent >= 0.0f ? std::min (stepped, lastPercent) : std::max (stepped, lastPercent);
+    // Never beyond the first or the last speed, whichever way the steps go.
+    const float held = std::clamp (stepped, std::min (firstPercent, lastPercent), std::max (firstPercent, lastPercent));
     return std::clamp (held, varnelLowestSpeedPercent, varnelHighestSpeedPercent);
 }
 

@@ -6,7 +6,7 @@
 // The speeds of the successive passes of a looped region, as a speed trainer sets them: pass k
 // (0 for the first after a start or a seek) plays at
 //     firstPercent + floor (k / passesPerStep) * stepPercent,
-// held at lastPercent once the steps reach it. Plain values, so that any thread that counts the
+// kept between firstPercent and lastPercent (held at lastPercent once the steps reach it). Plain values, so that any thread that counts the
 // same passes gets the same speeds.
 struct PassSpeeds
 {

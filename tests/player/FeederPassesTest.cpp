@@ -11,10 +11,10 @@ using Inspector = FeederInspector;
 TEST (PassSpeeds, StepEverySoManyPassesUpToTheLastSpeed)
 {
     struct Case { PassSpeeds speeds; int pass; float percent; };
-    const PassSpeeds rising { 50.0f, 10.0f, 2, 80.0f }, falling { 120.0f, -10.0f, 1, 100.0f };
+    const PassSpeeds rising { 50.0f, 10.0f, 2, 80.0f }, falling { 120.0f, -10.0f, 1, 100.0f }, away { 50.0f, -10.0f, 1, 100.0f };
     for (const Case c : { Case { rising, 0, 50.0f }, Case { rising, 1, 50.0f }, Case { rising, 2, 60.0f },
                           Case { rising, 5, 70.0f }, Case { rising, 6, 80.0f }, Case { rising, 1000000, 80.0f },
-                          Case { falling, 1, 110.0f }, Case { falling, 5, 100.0f } })
+                          Case { falling, 1, 110.0f }, Case { falling, 5, 100.0f }, Case { away, 3, 50.0f } })
         EXPECT_EQ (c.speeds.percentForPass (c.pass), c.percent) << "pass " << c.pass;
 }
 

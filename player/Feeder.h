@@ -102,7 +102,7 @@ public:
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
-    // [message thread] Gives this feeder another's pitches, formants, speed, mix, loop and region
+    // [message thread] Gives this feeder another's pitches, formants, speed, pass speeds, mix, loop and region
     // (this one must hold the same sample), so that it renders what the other would play.
     void copyControlsFrom (const Feeder& other);
 

@@ -5,6 +5,7 @@
 #include "Varnel.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -98,10 +99,14 @@ bool Feeder::takeOffer() noexcept
     else
     {
         state.store (stopped, std::memory_order_release);
-        feedA = { current->engineA };
-        feedB = { current->engineB };
+        feedA = EngineFeed::startingAt (current->engineA, 0);
+        feedB = EngineFeed::startingAt (current->engineB, 0);
         reversed = false;
         playPosition = 0;
+        completedPasses = 0;
+        crossFadeFrames = std::max (1, (int) std::lround (current->rate * crossFadeSeconds));
+        fade.setLength ((int) std::lround (current->rate * fadeSeconds));
+        fade.jumpTo (0.0f);
         noteChange();
     }
     // Put aside only once nothing here touches it again: the message thread may free it at once.
@@ -114,8 +119,8 @@ bool Feeder::takeOffer() noexcept
 void Feeder::continueWithNewEngines()
 {
     const juce::int64 position = feedA.readPosition;
-    feedA = { current->engineA, position };
-    feedB = { current->engineB, position };
+    feedA = EngineFeed::startingAt (current->engineA, position);
+    feedB = EngineFeed::startingAt (current->engineB, position);
     applyParameters(); // sets the new engines' settings and the direction
     feedA.lastReversed = feedB.lastReversed = reversed;
     for (EngineFeed* feed : { &feedA, &feedB })
@@ -158,6 +163,23 @@ void Feeder::copyControlsFrom (const Feeder& other)
     loopEnabled = other.loopEnabled.load();
     regionStart = other.regionStart.load();
     regionEnd = other.regionEnd.load();
+    postedPassSpeeds = other.postedPassSpeeds;
+    passSpeedsMailbox.publish (postedPassSpeeds);
+}
+
+bool Feeder::setPassSpeeds (const PassSpeeds& speeds)
+{
+    if (! speeds.isValid())
+        return false;
+    postedPassSpeeds = speeds;
+    passSpeedsMailbox.publish (postedPassSpeeds);
+    return true;
+}
+
+void Feeder::clearPassSpeeds()
+{
+    postedPassSpeeds.reset();
+    passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
 void Feeder::setTransportState (int request)
@@ -206,12 +228,49 @@ bool Feeder::isActive() const noexcept
 
 void Feeder::applyPendingRequest()
 {
+    // Kept as it was while the message thread is in the middle of publishing new ones.
+    passSpeedsMailbox.read (passSpeeds);
     const int request = pendingRequest.exchange (noRequest, std::memory_order_acq_rel);
     // A seek counts only for the playback it was made in, after a start of the same moment.
-    const juce::int64 seek = pendingSeek.exchange (noSeek, std::memory_order_acq_rel);
+    const juce::int64 frame = pendingSeek.exchange (noSeek, std::memory_order_acq_rel);
     applyRequest (request);
-    if (seek != noSeek && state.load() != stopped)
-        feedA.readPosition = feedB.readPosition = seek;
+    if (frame != noSeek && state.load() != stopped)
+        seek (frame);
+}
+
+void Feeder::seek (juce::int64 frame) noexcept
+{
+    const auto [start, end] = region();
+    if (loopEnabled.load() && (frame < start || frame >= end))
+        frame = wrapIntoRegion (frame, start, end);
+    for (EngineFeed* feed : { &feedA, &feedB })
+    {
+        feed->crossFade = crossFadeAway (*feed, feed->readPosition);
+        feed->readPosition = frame;
+        beginPasses (*feed);
+    }
+    completedPasses = 0;
+}
+
+// The stream the feed plays from `from` on, to fade out as it was mixed, for as long as the
+// sample reaches.
+Feeder::CrossFade Feeder::crossFadeAway (const EngineFeed& feed, juce::int64 from) const noexcept
+{
+    CrossFade fade;
+    if (feed.crossFade.isActive())
+        fade = { feed.crossFade.from, from, feed.crossFade.newWeight(), 0, 0 };
+    else
+        fade = { from, from - (reversed ? -1 : 1) * feed.leadDistance, feed.leadWeight, 0, 0 };
+    const juce::int64 room = reversed ? std::min (fade.from, fade.alsoFrom) + 1
+                                      : current->numFrames() - std::max (fade.from, fade.alsoFrom);
+    fade.length = (int) std::clamp (room, (juce::int64) 0, (juce::int64) crossFadeFrames);
+    return fade;
+}
+
+void Feeder::beginPasses (EngineFeed& feed) noexcept
+{
+    feed.passes = 0;
+    feed.passPercent = passSpeeds ? passSpeeds->percentForPass (0) : 0.0f;
 }
 
 void Feeder::applyRequest (int request)
@@ -255,7 +314,10 @@ void Feeder::start()
     }
     // The engines reset with the settings they are about to play, not those of the last
     // playback: the same settings then always render the same sound.
+    for (EngineFeed* feed : { &feedA, &feedB })
+        beginPasses (*feed);
     applyParameters();
+    const auto [start, end] = region();
     for (EngineFeed* feed : { &feedA, &feedB })
     {
         feed->engine->reset();
@@ -263,9 +325,14 @@ void Feeder::start()
         // A start is no turn: fresh engines get no cross-fade from the other direction, so a
         // render does not depend on how the previous playback ran.
         feed->lastReversed = reversed;
+        feed->crossFade = {};
+        feed->inputEnded = false;
+        feed->readPosition = reversed ? end - 1 : start;
     }
-    const auto [start, end] = region();
-    feedA.readPosition = feedB.readPosition = reversed ? end : start;
+    regionEnded = false;
+    completedPasses = 0;
+    fade.jumpTo (0.0f);
+    fade.fadeTo (1.0f);
     state.store (playing, std::memory_order_release);
 }
 
@@ -313,13 +380,18 @@ void Feeder::applyParameters()
     const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));
     reversed = speed.reversed;
 
-    for (const auto& [engine, pitch, formant] : { std::tuple { feedA.engine, pitchA.load(), formantA.load() },
-                                                  std::tuple { feedB.engine, pitchB.load(), formantB.load() } })
+    for (const auto& [feed, pitch, formant] : { std::tuple { &feedA, pitchA.load(), formantA.load() },
+                                                std::tuple { &feedB, pitchB.load(), formantB.load() } })
     {
-        engine->setPitchSemitones (pitch);
-        engine->setFormantSemitones (formant);
-        engine->setSpeedPercent (speed.percent);
+        feed->engine->setPitchSemitones (pitch);
+        feed->engine->setFormantSemitones (formant);
+        feed->engine->setSpeedPercent (speedPercentFor (*feed));
     }
+}
+
+float Feeder::speedPercentFor (const EngineFeed& feed) const noexcept
+{
+    return feed.passPercent > 0.0f ? feed.passPercent : speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed)).percent;
 }
 
 std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
@@ -333,42 +405,146 @@ std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
 // Playing reached the region's edge without looping.
 void Feeder::endOfRegion()
 {
+    regionEnded = true;
     state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
     freezeEnabled = false;
     noteChange();
 }
 
-// Builds the engine's next input chunk in the sample's chunk buffer; returns the frames it holds, fewer
-// than asked when the region ends without looping.
-int Feeder::fillChunk (EngineFeed& feed, int frames)
+// Builds the engine's next input chunk in the sample's chunk buffer, in playing order (reversed
+// for backwards play, which the engine reverses again); returns the frames it holds: fewer than
+// asked when the region ends without looping, or when a wrap comes, which begins a chunk of its
+// own so that the new pass's speed applies from its first frame. Moves the feed on only when
+// `advance` (a frozen engine is fed the same frames again).
+int Feeder::fillChunk (EngineFeed& feed, int frames, bool advance)
+{
+    if (reversed && ! feed.lastReversed)
+        return fillTurnChunk (feed, frames, advance);
+
+    const juce::AudioBuffer<float>& audio = *current->audio;
+    const int channels = audio.getNumChannels();
+    const juce::int64 sampleFrames = audio.getNumSamples();
+    auto sampleAt = [&] (juce::int64 x, int ch) { return x >= 0 && x < sampleFrames ? audio.getSample (ch, (int) x) : 0.0f; };
+
+    const auto [start, end] = region();
+    const juce::int64 length = end - start;
+    const int step = reversed ? -1 : 1;
+    const juce::int64 exitFrame = reversed ? start - 1 : end; // the frame after the region's last
+    // A wrap cross-fades with the sound around the region: over `before` frames ahead of it the
+    // sound leading into the region's first frame fades in; where there is not enough of that,
+    // over `after` frames past it the sound following the region's last frame fades out.
+    const juce::int64 leadIn = reversed ? sampleFrames - end : start;
+    const juce::int64 runOut = reversed ? start : sampleFrames - end;
+    const int before = (int) std::min ({ (juce::int64) crossFadeFrames, leadIn, length / 2 });
+    const int after = (int) std::min ({ (juce::int64) (crossFadeFrames - before), runOut, length / 2 });
+
+    EngineFeed next = feed;
+    auto wrapsAtExit = [&] { return looping && (passLimit == 0 || next.passes + 1 < passLimit); };
+    float* const chunk = current->chunk.get();
+    int count = 0;
+    for (; count < frames; ++count)
+    {
+        juce::int64 x = next.readPosition;
+        if (x < start || x >= end)
+        {
+            if (x == exitFrame && wrapsAtExit())
+            {
+                if (count > 0)
+                    break;
+                ++next.passes;
+                next.crossFade = { x, x, 0.0f, before, before + after };
+                x -= step * length;
+                next.passPercent = passSpeeds ? passSpeeds->percentForPass (next.passes) : 0.0f;
+                if (advance)
+                    next.engine->setSpeedPercent (speedPercentFor (next));
+            }
+            else if (looping && x != exitFrame)
+            {
+                // The region moved away from the read position: over to where it wraps to.
+                next.crossFade = crossFadeAway (next, x);
+                x = wrapIntoRegion (x, start, end);
+            }
+            else if (reversed ? x < start : x >= end)
+            {
+                next.inputEnded = true;
+                endOfRegion();
+                break;
+            }
+        }
+
+        const juce::int64 toExit = reversed ? x - start + 1 : end - x;
+        const float leadWeight = toExit <= before && wrapsAtExit() ? ((float) (before - toExit) + 0.5f) / (float) (before + after) : 0.0f;
+        const juce::int64 leadFrame = x - step * length;
+        CrossFade& crossFade = next.crossFade;
+        const bool fading = crossFade.isActive();
+        const float newWeight = fading ? crossFade.newWeight() : 1.0f;
+
+        float* frame = chunk + (size_t) count * (size_t) channels;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float value = sampleAt (x, ch);
+            if (leadWeight > 0.0f)
+                value += (sampleAt (leadFrame, ch) - value) * leadWeight;
+            if (fading)
+            {
+                const float oldFrom = sampleAt (crossFade.from, ch);
+                const float old = oldFrom + (sampleAt (crossFade.alsoFrom, ch) - oldFrom) * crossFade.alsoWeight;
+                value = old + (value - old) * newWeight;
+            }
+            frame[ch] = value;
+        }
+        if (fading)
+        {
+            crossFade.from += step;
+            crossFade.alsoFrom += step;
+            ++crossFade.done;
+        }
+        next.leadWeight = leadWeight;
+        next.leadDistance = leadWeight > 0.0f ? length : 0;
+        next.readPosition = x + step;
+    }
+
+    if (reversed)
+        reverseChunk (count);
+    if (advance)
+        feed = next;
+    return count;
+}
+
+// A turn to backwards: the chunk is read on forwards from the read position and the engine
+// blends it into its own reverse, which ends at that position; backwards play goes on from the
+// frame before it.
+int Feeder::fillTurnChunk (EngineFeed& feed, int frames, bool advance)
 {
     const juce::AudioBuffer<float>& audio = *current->audio;
     const int channels = audio.getNumChannels();
     const auto [start, end] = region();
-    const bool loop = loopEnabled.load();
-    const juce::int64 first = (reversed && feed.lastReversed) ? feed.readPosition - (frames - 1) : feed.readPosition;
-
-    int count = 0;
-    for (; count < frames; ++count)
+    const bool loop = looping;
+    for (int count = 0; count < frames; ++count)
     {
-        juce::int64 x = first + count;
-        if (loop)
-        {
-            x = wrapIntoRegion (x, start, end);
-        }
-        else if ((! reversed && x >= end) || (reversed && x <= start))
-        {
-            endOfRegion();
-            break;
-        }
-
-        // A backwards chunk can reach past the sample's end: those frames are silence.
+        const juce::int64 x = loop ? wrapIntoRegion (feed.readPosition + count, start, end) : feed.readPosition + count;
+        // Past the sample's end there is only silence.
         float* frame = current->chunk.get() + (size_t) count * (size_t) channels;
         const bool inside = x >= 0 && x < audio.getNumSamples();
         for (int ch = 0; ch < channels; ++ch)
             frame[ch] = inside ? audio.getSample (ch, (int) x) : 0.0f;
     }
-    return count;
+    if (advance)
+    {
+        const juce::int64 previous = feed.readPosition - 1;
+        feed.readPosition = loop && previous < start ? wrapIntoRegion (previous, start, end) : previous;
+        feed.crossFade = {};
+    }
+    return frames;
+}
+
+void Feeder::reverseChunk (int frames) noexcept
+{
+    const int channels = current->numChannels();
+    float* const chunk = current->chunk.get();
+    for (int i = 0, j = frames - 1; i < j; ++i, --j)
+        std::swap_ranges (chunk + (size_t) i * (size_t) channels, chunk + (size_t) (i + 1) * (size_t) channels,
+                          chunk + (size_t) j * (size_t) channels);
 }
 
 void Feeder::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
@@ -395,52 +571,30 @@ void Feeder::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output,
     }
 }
 
-int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
+// Gives the engine input until it holds a block's output, while playing; pushes its remaining
+// input through, while stopping.
+void Feeder::feedEngine (EngineFeed& feed, int numFrames)
 {
     Varnel& engine = *feed.engine;
-    // When the other engine has just ended playback, the position it left stands.
-    const bool endedBefore = state.load() == stopped;
-
     // Freeze holds only while playing (a frozen engine must not be flushed) and only once the
     // engine has something to hold (frozen straight after a reset it would never sound).
     auto hold = [&] { return freezeEnabled.load() && state.load() == playing && feed.hasSounded; };
     engine.setFreeze (hold());
 
-    while (state.load() == playing && engine.framesAvailable() < numFrames)
+    while (isFeeding (feed) && engine.framesAvailable() < numFrames)
     {
         const int availableBefore = engine.framesAvailable();
         const bool frozen = hold();
         engine.setFreeze (frozen);
         const int wanted = engine.framesNeeded();
-        const int count = fillChunk (feed, wanted);
+        const int count = fillChunk (feed, wanted, ! frozen);
 
         const int direction = reversed == feed.lastReversed ? (reversed ? varnelReversed : varnelForward)
                                                             : (reversed ? varnelForwardToReversed : varnelReversedToForward);
         engine.writeInput (current->chunk.get(), count, direction);
         feed.lastReversed = reversed;
-
-        if (state.load() != playing)
+        if (! isFeeding (feed))
             break;
-
-        const auto [start, end] = region();
-        const bool loop = loopEnabled.load();
-        juce::int64& position = feed.readPosition;
-        if (reversed)
-        {
-            if (! frozen)
-                position -= wanted;
-            if (loop)
-                position = wrapIntoRegion (position, start, end);
-            else if (position < start)
-                position = start;
-        }
-        else
-        {
-            if (! frozen)
-                position += wanted;
-            if (loop)
-                position = wrapIntoRegion (position, start, end);
-        }
 
         engine.setFreeze (frozen);
         if (engine.process() > 0)
@@ -452,39 +606,84 @@ int Feeder::pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, 
             break;
     }
 
-    if (! endedBefore)
-        playPosition = std::max ((juce::int64) 0, feed.readPosition - numFrames);
-
-    const int currentState = state.load();
-    if (currentState == stopped)
+    if (state.load() == stopping && ! isFeeding (feed))
     {
-        for (int ch = 0; ch < output.getNumChannels(); ++ch)
-            output.clear (ch, 0, numFrames);
-        return numFrames;
-    }
-    if (currentState == stopping)
-    {
+        feed.inputEnded = true;
         engine.setFreeze (false);
         engine.flush();
     }
+}
 
-    const int available = engine.framesAvailable();
-    const int frames = std::min (available, numFrames);
-    readIntoChannels (engine, output, frames);
+// Playing, or stopping at the region's end while this engine has yet to be given all of it.
+bool Feeder::isFeeding (const EngineFeed& feed) const noexcept
+{
+    const int now = state.load();
+    return now == playing || (now == stopping && regionEnded && ! feed.inputEnded);
+}
+
+int Feeder::readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
+{
+    const int frames = std::min (feed.engine->framesAvailable(), numFrames);
+    readIntoChannels (*feed.engine, output, frames);
     // Frames the engine could not deliver are silence, not the previous block's leftovers.
     for (int ch = 0; ch < output.getNumChannels(); ++ch)
         output.clear (ch, frames, numFrames - frames);
-
-    if (available == 0)
-    {
-        freezeEnabled = false;
-        pauseEnabled = false;
-        state.store (stopped, std::memory_order_release);
-        noteChange();
-        playPosition = regionStart.load();
-        feedA.readPosition = feedB.readPosition = regionStart.load();
-    }
     return frames;
+}
+
+// Up to numFrames frames of A's output into `a` and B's into `b`, mixed into `a` and faded;
+// returns how many frames of `a` are valid.
+int Feeder::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, int numFrames)
+{
+    feedEngine (feedA, numFrames);
+    feedEngine (feedB, numFrames);
+    if (state.load() == stopped)
+        return 0;
+    playPosition = std::max ((juce::int64) 0, feedA.readPosition - numFrames);
+    completedPasses = feedA.passes;
+
+    int frames = numFrames;
+    int steadyFrames = numFrames; // before the fade of a stop's last frames begins
+    int left = 0;
+    if (state.load() == stopping)
+    {
+        // What both engines still hold once their input is over is what is left to play; its
+        // last frames fade to nothing.
+        auto leftIn = [] (const EngineFeed& feed) { return feed.inputEnded ? feed.engine->framesAvailable() : std::numeric_limits<int>::max(); };
+        left = std::min (leftIn (feedA), leftIn (feedB));
+        if (left == 0)
+        {
+            finishPlayback();
+            return 0;
+        }
+        frames = std::min (numFrames, left);
+        if (fade.target() != 0.0f)
+            steadyFrames = std::max (0, left - fade.length());
+    }
+
+    const int framesA = readFromEngine (feedA, a, frames);
+    readFromEngine (feedB, b, frames);
+    mixInto (a, b, framesA);
+    if (steadyFrames < framesA)
+    {
+        fade.apply (a, 0, steadyFrames);
+        fade.fadeOutOver (left - steadyFrames);
+        fade.apply (a, steadyFrames, framesA - steadyFrames);
+    }
+    else
+        fade.apply (a, 0, framesA);
+    return framesA;
+}
+
+// The remaining output has played: the next start is at the region's start.
+void Feeder::finishPlayback()
+{
+    freezeEnabled = false;
+    pauseEnabled = false;
+    state.store (stopped, std::memory_order_release);
+    noteChange();
+    playPosition = regionStart.load();
+    feedA.readPosition = feedB.readPosition = regionStart.load();
 }
 
 void Feeder::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
@@ -516,7 +715,8 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
 {
     takeOffer();
     applyPendingRequest();
-    if (current == nullptr || state.load (std::memory_order_acquire) == stopped || pauseEnabled.load())
+    const bool paused = pauseEnabled.load();
+    if (current == nullptr || state.load (std::memory_order_acquire) == stopped || (paused && fade.isSilent()))
     {
         info.clearActiveBufferRegion();
         return false;
@@ -525,18 +725,20 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     juce::AudioBuffer<float>& device = *info.buffer;
     const int frames = device.getNumSamples();
     const int channels = device.getNumChannels();
-
-    applyParameters();
-    const int framesA = pullFromEngine (feedA, device, frames);
-
     if (renderBuffer.getNumChannels() != channels || renderBuffer.getNumSamples() != frames)
         renderBuffer.setSize (channels, frames, false, false, true);
-    pullFromEngine (feedB, renderBuffer, frames);
 
-    mixInto (device, renderBuffer, frames);
-    if (framesA < frames)
-        for (int ch = 0; ch < channels; ++ch)
-            device.clear (ch, framesA, frames - framesA);
+    looping = loopEnabled.load();
+    passLimit = 0;
+    applyParameters();
+    // A stop's last frames fade out by themselves; a pause during them silences the rest.
+    if (state.load() == playing || paused)
+        fade.fadeTo (paused ? 0.0f : 1.0f);
+    // A pause takes from the engines only what its fade plays, so that a resume goes on from there.
+    const int wanted = paused ? std::min (frames, fade.framesUntilSilent()) : frames;
+    const int rendered = renderMix (device, renderBuffer, wanted);
+    for (int ch = 0; ch < channels; ++ch)
+        device.clear (ch, rendered, frames - rendered);
     return true;
 }
 
@@ -544,21 +746,16 @@ int Feeder::renderOfflineBlock()
 {
     takeOffer();
     applyPendingRequest();
-    if (current == nullptr)
+    if (current == nullptr || state.load() == stopped)
         return 0;
-    // The save renders the region once, whatever the loop setting.
-    const bool loop = loopEnabled.exchange (false);
+    // A save renders the region once, or the passes asked for, whatever the loop setting.
+    passLimit = std::max (1, offlinePasses.load());
+    looping = passLimit > 1;
     applyParameters();
 
     const int channels = current->numChannels();
     for (auto* buffer : { &renderBuffer, &renderBufferB })
         if (buffer->getNumChannels() != channels || buffer->getNumSamples() != offlineBlockFrames)
             buffer->setSize (channels, offlineBlockFrames, false, false, true);
-
-    const int framesA = pullFromEngine (feedA, renderBuffer, offlineBlockFrames);
-    pullFromEngine (feedB, renderBufferB, offlineBlockFrames);
-    mixInto (renderBuffer, renderBufferB, std::min (offlineBlockFrames, framesA));
-
-    loopEnabled = loop;
-    return framesA;
+    return renderMix (renderBuffer, renderBufferB, offlineBlockFrames);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "OutputFade.h"
+#include "PassSpeeds.h"
 #include "PreparedSample.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,6 +21,23 @@
 // thread calls allocates, frees or locks: an offered sample is taken over by exchanging a
 // pointer, and the one it replaces is freed later by the message thread. Fields written by one
 // thread and read by another are atomics.
+//
+// Jumps never click. Starts, pauses and resumes fade the output in or out over fadeSeconds, and
+// the last fadeSeconds of a stop's remaining output fade to nothing. Seeks and region edits
+// that move the read position cross-fade the engines' input from the old position to the new
+// over crossFadeSeconds, so the engines go on sounding through the jump. A loop's wrap feeds
+// the region's frames back to back (each pass is exactly the region's length) and cross-fades
+// over crossFadeSeconds with the sound around the region: before the wrap, the sound leading
+// into the region's start fades in; where there is not enough of it, the sound following the
+// region's end fades out after the wrap. A region that is the whole sample has nothing around
+// it and plays back to back, every frame on every pass.
+//
+// Passes: completedPasses counts the wraps since the last start, seek or new sample. Pass speeds
+// (see PassSpeeds) make each pass play at a speed of its own, taken exactly at the wraps: the
+// engines' input of a pass carries that pass's speed from its first frame, and the speed control
+// then sets only the direction. They depend on nothing but the pass numbers, so a feeder given
+// the same controls (copyControlsFrom) and offlinePasses = N renders offline exactly what
+// playing plays over its first N passes. A seek starts them over, at pass 0's speed.
 class Feeder final
 {
 public:
@@ -35,6 +54,8 @@ public:
         stopRequest = 2
     };
     static constexpr int offlineBlockFrames = PreparedSample::offlineBlockFrames;
+    static constexpr double fadeSeconds = 0.005;
+    static constexpr double crossFadeSeconds = 0.01;
 
     Feeder();
     ~Feeder();
@@ -81,7 +102,7 @@ public:
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
-    // [message thread] Gives this feeder another's pitches, formants, speed, mix, loop and region
+    // [message thread] Gives this feeder another's pitches, formants, speed, pass speeds, mix, loop and region
     // (this one must hold the same sample), so that it renders what the other would play.
     void copyControlsFrom (const Feeder& other);
 
@@ -124,12 +145,22 @@ public:
     void reserveBlocks (int channels, int frames);
 
     // [audio thread] One device block. Takes an offered sample and acts on the posted request
-    // first; with no sample, stopped or paused, the block is silence. Returns whether it played.
+    // first; with no sample or stopped, the block is silence. A pause fades out, taking from the
+    // engines only what the fade plays, and is silence after it; a resume fades in from there.
+    // Returns whether it played.
     bool renderBlock (const juce::AudioSourceChannelInfo& info);
 
     // [rendering thread of an offline render] Up to offlineBlockFrames frames of the mix into
-    // renderBuffer, the region once; returns how many frames are valid.
+    // renderBuffer, the region offlinePasses times (once unless set), whatever the loop setting;
+    // returns how many frames are valid.
     int renderOfflineBlock();
+
+    // [message thread] Plays each pass of a looped region at the speed the pass speeds give it,
+    // from the next start, seek or wrap on; the speed control then sets only the direction.
+    // False, and nothing changes, for invalid speeds (see PassSpeeds::isValid).
+    bool setPassSpeeds (const PassSpeeds& speeds);
+    // [message thread] The speed control sets the speed again, from the next start, seek or wrap.
+    void clearPassSpeeds();
 
     // ---- written by the message thread, read by the audio thread on every block
     std::atomic<float> pitchA { 0.0f }, pitchB { 0.0f };      // semitones
@@ -145,6 +176,11 @@ public:
     std::atomic<juce::int64> regionStart { 0 }, regionEnd { 0 };
     // ---- written by the rendering thread, read anywhere
     std::atomic<juce::int64> playPosition { 0 };
+    std::atomic<int> completedPasses { 0 }; // of the looped region, since the last start, seek or sample
+
+    // ---- written by the message thread (or an offline render's own) before a start, read by
+    // renderOfflineBlock: how many passes of the region an offline render plays, at least one
+    std::atomic<int> offlinePasses { 1 };
 
     // ---- rendering thread
     juce::AudioBuffer<float> renderBuffer;  // real time: B's block; offline: A's block, then the mix
@@ -152,12 +188,40 @@ public:
 private:
     friend struct FeederInspector; // tests reach the engines and read positions
 
+    // Input still being cross-faded out after a jump: the old stream, as it was mixed when the
+    // jump came (a cross-fade or a wrap's lead-in under way goes on fading out at the mix it had).
+    struct CrossFade
+    {
+        juce::int64 from = 0;     // the old stream's next frame, in playing order
+        juce::int64 alsoFrom = 0; // its other source's
+        float alsoWeight = 0.0f;
+        int done = 0;
+        int length = 0;           // over when done reaches it
+
+        bool isActive() const noexcept { return done < length; }
+        float newWeight() const noexcept { return ((float) done + 0.5f) / (float) length; }
+    };
+
     struct EngineFeed
     {
         Varnel* engine = nullptr;
-        juce::int64 readPosition = 0;
-        bool lastReversed = false; // direction of the last chunk this engine was given
-        bool hasSounded = false;   // has emitted output since its last reset
+        juce::int64 readPosition = 0; // the next frame, in playing order
+        bool lastReversed = false;    // direction of the last chunk this engine was given
+        bool hasSounded = false;      // has emitted output since its last reset
+        bool inputEnded = false;      // its input is over: what it holds is all it still plays
+        CrossFade crossFade;
+        float leadWeight = 0.0f;      // of the last frame's lead into a wrap, from this far back
+        juce::int64 leadDistance = 0;
+        int passes = 0;               // wraps since the last start or seek
+        float passPercent = 0.0f;     // the pass speed in force; 0 follows the speed control
+
+        static EngineFeed startingAt (Varnel* engine, juce::int64 position) noexcept
+        {
+            EngineFeed feed;
+            feed.engine = engine;
+            feed.readPosition = position;
+            return feed;
+        }
     };
 
     static constexpr int noRequest = -1;
@@ -168,8 +232,18 @@ private:
     bool canStart (juce::int64 sampleFrames) const noexcept;
     void start();
     void applyParameters();
-    int pullFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames);
-    int fillChunk (EngineFeed& feed, int frames);
+    float speedPercentFor (const EngineFeed& feed) const noexcept;
+    void beginPasses (EngineFeed& feed) noexcept;
+    void seek (juce::int64 frame) noexcept;
+    CrossFade crossFadeAway (const EngineFeed& feed, juce::int64 from) const noexcept;
+    int renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, int numFrames);
+    bool isFeeding (const EngineFeed& feed) const noexcept;
+    void feedEngine (EngineFeed& feed, int numFrames);
+    int readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames);
+    int fillChunk (EngineFeed& feed, int frames, bool advance);
+    int fillTurnChunk (EngineFeed& feed, int frames, bool advance);
+    void reverseChunk (int frames) noexcept;
+    void finishPlayback();
     void readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames);
     void endOfRegion();
     void mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const;
@@ -181,6 +255,7 @@ private:
     PreparedSample::Audio offeredAudio;
     double offeredRate = 0.0;
     EngineMode offeredMode = EngineMode::fine;
+    std::optional<PassSpeeds> postedPassSpeeds; // the last published, for copyControlsFrom
 
     // ---- handed between the message thread and the rendering thread
     std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken
@@ -188,12 +263,19 @@ private:
     std::atomic<int> pendingRequest { noRequest };
     std::atomic<juce::int64> pendingSeek { noSeek };
     std::atomic<bool> changed { false };
+    PassSpeedsMailbox passSpeedsMailbox;
 
     // ---- rendering thread
     std::unique_ptr<PreparedSample> current;
     juce::AudioBuffer<float> renderBufferB; // offline: B's block
     bool reversed = false;
     EngineFeed feedA, feedB;
+    bool regionEnded = false;     // a feed reached the region's end: the other is fed up to it too
+    bool looping = false;         // this block's: the loop setting, or an offline render's passes
+    int passLimit = 0;            // passes before the region ends; 0 for ever
+    std::optional<PassSpeeds> passSpeeds; // as last taken from the mailbox
+    OutputFade fade;
+    int crossFadeFrames = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Feeder)
 };

@@ -2,6 +2,7 @@
 #include "PcmLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -20,6 +21,7 @@ constexpr int sliceFrames = 32768;
 // The interpolator reads a frame or two past the last one for the last output frames; silence
 // there, as it reads past the end of a whole buffer.
 constexpr int tailFrames = 4;
+constexpr int interpolatorLatency = (int) juce::LagrangeInterpolator::getBaseLatency();
 
 // A sample buffer counts its frames in an int.
 constexpr juce::int64 mostFrames = std::numeric_limits<int>::max() - tailFrames;
@@ -124,7 +126,11 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
         juce::LagrangeInterpolator interpolator;
         const float* input = decoded.getReadPointer (ch);
         float* output = result.sample.getWritePointer (ch);
-        int used = 0;
+        // The interpolator's output lags its input by its latency: given that many frames first,
+        // it starts on the file's first frame and ends on its last, rather than two frames of
+        // silence late with the last two frames lost.
+        std::array<float, interpolatorLatency> lagging;
+        int used = interpolator.process (1.0, input, lagging.data(), interpolatorLatency, inputFrames + tailFrames, 0);
         for (int done = 0; done < outputFrames; done += sliceFrames)
         {
             if (cancelled (controls))

@@ -229,14 +229,17 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
     EXPECT_TRUE (isSilent (renderBlock()));
 }
 
-TEST_F (AppControls, PauseSilencesAtOnceAndResumesWhereItStood)
+// The pause fades out within a few milliseconds, so the first block after it ends in silence.
+TEST_F (AppControls, PauseSilencesWithinABlockAndResumesWhereItStood)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     click (ui->playButton);
     ASSERT_GT (renderedLevel(), 0.1f);
-    const auto position = ui->feeder.playPosition.load();
 
     click (ui->pauseButton);
+    const auto fading = renderBlock();
+    EXPECT_TRUE (fading.findMinMax (0, 256, 256).isEmpty()) << "silent before the block's end";
+    const auto position = ui->feeder.playPosition.load();
     EXPECT_TRUE (isSilent (renderBlock()));
     EXPECT_TRUE (isSilent (renderBlock()));
     EXPECT_EQ (ui->feeder.playPosition.load(), position);

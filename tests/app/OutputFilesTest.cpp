@@ -194,7 +194,9 @@ TEST_F (AppOutputFiles, StreamWhilePlayingRecordsAtOnceAndAPauseLeavesNoGap)
 
     auto blocks = renderBlocks (12);
     click (ui->pauseButton);
-    renderBlocks (20); // silence, not written
+    auto paused = renderBlocks (20);
+    blocks.push_back (std::move (paused.front())); // the pause's fade-out plays, and is recorded
+    // the rest is silence, not written
     click (ui->pauseButton);
     for (auto& block : renderBlocks (12))
         blocks.push_back (std::move (block));

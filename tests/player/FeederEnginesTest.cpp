@@ -124,6 +124,7 @@ TEST_F (FeederEngines, PauseFreezeAndPostedRequestsStay)
     feeder.freezeEnabled = true;
 
     ASSERT_TRUE (feeder.offerEngines (enginesIn (EngineMode::fine)));
+    play (1); // the pause's fade-out
     const auto paused = play (4);
     EXPECT_EQ (rmsOf (paused, 0, paused.size()), 0.0);
     EXPECT_TRUE (feeder.pauseEnabled.load());

@@ -17,7 +17,13 @@ struct FeederInspector
     static juce::int64& readPosition (Feeder& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
     static bool& lastReversed (Feeder& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
     static bool& reversed (Feeder& f) { return f.reversed; }
-    static int fillChunk (Feeder& f, int frames) { return f.fillChunk (f.feedA, frames); }
+    // As a live block builds A's next chunk, moving its read position on.
+    static int fillChunk (Feeder& f, int frames)
+    {
+        f.looping = f.loopEnabled.load();
+        f.passLimit = 0;
+        return f.fillChunk (f.feedA, frames, true);
+    }
     static const float* chunk (Feeder& f) { return f.current->chunk.get(); }
     static int capacity (Feeder& f) { return f.current->chunkCapacity; }
     // The mode of the engines the rendering thread plays through.

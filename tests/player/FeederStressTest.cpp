@@ -17,7 +17,7 @@ double stressSeconds()
 } // namespace
 
 // The application's two threads: one renders device blocks while the other sends every request,
-// control change, new sample and new engines it can. Nothing may race (the test command runs this under
+// control change, pass speeds, new sample and new engines it can. Nothing may race (the test command runs this under
 // ThreadSanitizer), every block stays finite, and the transport still answers at the end.
 TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
 {
@@ -45,7 +45,7 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
     const double deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
     for (int step = 0; juce::Time::getMillisecondCounterHiRes() < deadline; ++step)
     {
-        switch (random.nextInt (10))
+        switch (random.nextInt (11))
         {
             case 9:
                 if (random.nextInt (20) == 0)
@@ -63,6 +63,12 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
             case 3: feeder.pauseEnabled = random.nextInt (4) == 0; break;
             case 4: feeder.speedValue = random.nextFloat() * 48.0f - 24.0f; break;
             case 5: (random.nextBool() ? feeder.pitchA : feeder.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
+            case 6:
+                if (random.nextBool())
+                    feeder.setPassSpeeds ({ 25.0f + 100.0f * random.nextFloat(), 10.0f, 1 + random.nextInt (3), 150.0f });
+                else
+                    feeder.clearPassSpeeds();
+                break;
             default: feeder.mixAmount = random.nextFloat(); break;
         }
         (void) feeder.isActive();

@@ -166,19 +166,44 @@ TEST_F (FeederTest, PostedRequestsActAtTheNextBlockAndTheLatestWins)
     EXPECT_EQ (takeChanges(), 0);
 }
 
+// A wrap feeds the region's frames back to back and begins a chunk of its own. With sound
+// before the region, the frames ahead of the wrap cross-fade into the sound leading into the
+// region's first frame; a whole-sample region has none and wraps exactly.
 TEST_F (FeederTest, LoopingChunksWrapAcrossTheRegionEdge)
 {
     ASSERT_TRUE (load (ramp (1, 3000), 44100, 44100));
-    feeder.setStartOrPosition (100);
-    feeder.setRegionEnd (1100);
-    feeder.loopEnabled = true;
-    Inspector::readPosition (feeder, 0) = 1000; // frame 900 of the region
-
-    ASSERT_EQ (Inspector::fillChunk (feeder, 300), 300);
-    const float* chunk = Inspector::chunk (feeder);
     const float* store = feeder.sample().getReadPointer (0);
-    for (int i = 0; i < 300; ++i)
-        ASSERT_EQ (chunk[i], store[i < 100 ? 1000 + i : i]) << i; // 1000..1099, then 100..299
+    const int crossFade = (int) std::lround (44100 * Feeder::crossFadeSeconds);
+    feeder.loopEnabled = true;
+
+    // `before` frames ahead of the wrap fade in what leads into the region's start (the frame a
+    // region earlier); where that is short, `after` frames past it fade out what follows its end.
+    struct Case { juce::int64 start, end; int before, after; };
+    for (const Case c : { Case { 0, 3000, 0, 0 }, Case { 1000, 2000, crossFade, 0 }, Case { 100, 1100, 100, crossFade - 100 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.start << ".." << c.end);
+        feeder.regionStart = c.start;
+        feeder.regionEnd = c.end;
+        Inspector::readPosition (feeder, 0) = c.end - 500;
+        const float length = (float) (c.end - c.start);
+        const float total = (float) std::max (1, c.before + c.after);
+
+        // The ramp's value is the frame, so each frame shows how much of which frame it carries.
+        ASSERT_EQ (Inspector::fillChunk (feeder, 600), 500) << "up to the wrap";
+        const float* chunk = Inspector::chunk (feeder);
+        for (int i = 0; i < 500; ++i)
+        {
+            const int toWrap = 500 - i;
+            const float lead = toWrap <= c.before ? ((float) (c.before - toWrap) + 0.5f) / total : 0.0f;
+            ASSERT_NEAR (chunk[i], store[c.end - 500 + i] - lead * length, 1e-3f) << i;
+        }
+        ASSERT_EQ (Inspector::fillChunk (feeder, 500), 500) << "on from the region's first frame";
+        for (int i = 0; i < 500; ++i)
+        {
+            const float followingEnd = i < c.after ? 1.0f - ((float) (c.before + i) + 0.5f) / total : 0.0f;
+            ASSERT_NEAR (chunk[i], store[c.start + i] + followingEnd * length, 1e-3f) << i;
+        }
+    }
 }
 
 // Backwards chunks can address frames past the sample's end; they carry silence.
@@ -229,7 +254,8 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
     ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
     feeder.speedValue = -24.0f; // backwards at 100 %
     request (Feeder::startRequest);
-    EXPECT_EQ (Inspector::readPosition (feeder, 0), 44100);
+    EXPECT_EQ (Inspector::readPosition (feeder, 0), 44099) << "the region's last frame";
+    renderDeviceBlock (1, 512); // the start's fade-in, heard in the device block only
 
     // With equal pitches the device block is A alone, and renderBuffer keeps B's block.
     auto renderBoth = [&] (float speed, int blocks) {

@@ -56,7 +56,10 @@ juce::AudioBuffer<float> resampledInOneGo (juce::AudioFormatReader& reader, doub
     for (int ch = 0; ch < out.getNumChannels(); ++ch)
     {
         juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, decoded.getReadPointer (ch), out.getWritePointer (ch), outputFrames, inputFrames, 0);
+        // Its latency taken in first, so that its output starts on the first frame.
+        float lagging[2];
+        const int used = interpolator.process (1.0, decoded.getReadPointer (ch), lagging, 2, inputFrames, 0);
+        interpolator.process (ratio, decoded.getReadPointer (ch) + used, out.getWritePointer (ch), outputFrames, inputFrames - used, 0);
     }
     return out;
 }
@@ -83,6 +86,37 @@ TEST (SampleDecoding, GoodFilesComeOutAsFromOneWholeResampling)
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < expected.getNumSamples(); ++i)
                 ASSERT_EQ (result.sample.getSample (ch, i), expected.getSample (ch, i)) << "frame " << i;
+    }
+}
+
+// The sample starts on the file's first frame and ends on its last: at the file's own rate it is
+// the file, frame for frame; at another, the tone is where the file has it at each moment.
+TEST (SampleDecoding, NoFrameIsLostOrDelayed)
+{
+    for (const double rate : { 44100.0, 48000.0, 32000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto bytes = encoded<juce::WavAudioFormat> (tones (1, 20011, 44100), 44100);
+        auto reader = readerOf<juce::WavAudioFormat> (bytes);
+        juce::AudioBuffer<float> file (1, 20011);
+        reader->read (&file, 0, 20011, 0, true, true);
+
+        const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (rate));
+        ASSERT_TRUE (result.decoded()) << result.problem;
+        const int frames = result.sample.getNumSamples();
+        double worst = 0.0;
+        for (int i = 0; i < frames - 3; ++i)
+        {
+            const double t = i * 44100.0 / rate;
+            const double tone = 0.5 * std::sin (6.283185307179586 * 440.0 * t / 44100.0);
+            worst = std::max (worst, std::abs (result.sample.getSample (0, i) - tone));
+        }
+        EXPECT_LT (worst, 2e-3) << "a two-frame lag is off by 0.06";
+        if (rate == 44100.0)
+        {
+            for (const int i : { 0, 1, frames - 2, frames - 1 })
+                EXPECT_EQ (result.sample.getSample (0, i), file.getSample (0, i)) << "frame " << i;
+        }
     }
 }
 

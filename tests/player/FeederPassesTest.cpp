@@ -1,0 +1,136 @@
+// Passes of a looped region: how many have played, and a speed of their own for each, taken
+// exactly at the wraps, the same in an offline render as in playing.
+
+#include "FeederFixture.h"
+
+#include <cmath>
+
+using namespace feeder_test;
+using Inspector = FeederInspector;
+
+TEST (PassSpeeds, StepEverySoManyPassesUpToTheLastSpeed)
+{
+    struct Case { PassSpeeds speeds; int pass; float percent; };
+    const PassSpeeds rising { 50.0f, 10.0f, 2, 80.0f }, falling { 120.0f, -10.0f, 1, 100.0f }, away { 50.0f, -10.0f, 1, 100.0f };
+    for (const Case c : { Case { rising, 0, 50.0f }, Case { rising, 1, 50.0f }, Case { rising, 2, 60.0f },
+                          Case { rising, 5, 70.0f }, Case { rising, 6, 80.0f }, Case { rising, 1000000, 80.0f },
+                          Case { falling, 1, 110.0f }, Case { falling, 5, 100.0f }, Case { away, 3, 50.0f } })
+        EXPECT_EQ (c.speeds.percentForPass (c.pass), c.percent) << "pass " << c.pass;
+}
+
+TEST (PassSpeeds, InvalidSpeedsAreRefused)
+{
+    Feeder feeder;
+    for (const PassSpeeds bad : { PassSpeeds { NAN, 0.0f, 1, 100.0f }, PassSpeeds { 50.0f, INFINITY, 1, 100.0f },
+                                  PassSpeeds { 50.0f, 5.0f, 0, 100.0f }, PassSpeeds { 5.0f, 5.0f, 1, 100.0f },
+                                  PassSpeeds { 50.0f, 5.0f, 1, 900.0f } })
+        EXPECT_FALSE (feeder.setPassSpeeds (bad)) << bad.firstPercent << " " << bad.stepPercent << " " << bad.passesPerStep
+                                                  << " " << bad.lastPercent;
+    EXPECT_TRUE (feeder.setPassSpeeds ({ 50.0f, 5.0f, 1, 100.0f }));
+}
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr juce::int64 regionStart = 5000, regionLength = 8000;
+
+class FeederPasses : public FeederTest
+{
+protected:
+    void loadLoop (EngineMode mode)
+    {
+        ASSERT_TRUE (load (tones (1, 3 * (int) rate, rate, 220.0, 0.5f), rate, rate, mode));
+        feeder.setStartOrPosition (regionStart);
+        feeder.setRegionEnd (regionStart + regionLength);
+        feeder.loopEnabled = true;
+    }
+
+    // Read-position moves of A over `blocks` device blocks.
+    juce::int64 advanceOver (int blocks)
+    {
+        const juce::int64 before = Inspector::readPosition (feeder, 0);
+        renderDeviceBlock (1, 512);
+        for (int b = 1; b < blocks; ++b)
+            renderDeviceBlock (1, 512);
+        const juce::int64 moved = Inspector::readPosition (feeder, 0) - before;
+        return moved < 0 ? moved + regionLength : moved;
+    }
+};
+} // namespace
+
+// A trainer's ramp, 50 % then 75 % then 100 %: played through device blocks or rendered offline
+// for three passes, the sound is the same to the last bit, and each pass lasts as its speed says.
+TEST_F (FeederPasses, OfflineRepeatsRenderExactlyWhatPlayingPlays)
+{
+    for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
+    {
+        SCOPED_TRACE (mode == EngineMode::fine ? "fine" : "classic");
+        loadLoop (mode);
+        ASSERT_TRUE (feeder.setPassSpeeds ({ 50.0f, 25.0f, 1, 100.0f }));
+
+        feeder.offlinePasses = 3;
+        request (Feeder::startRequest);
+        std::vector<float> offline;
+        while (feeder.isActive())
+        {
+            const int frames = feeder.renderOfflineBlock();
+            offline.insert (offline.end(), feeder.renderBuffer.getReadPointer (0), feeder.renderBuffer.getReadPointer (0) + frames);
+        }
+        const double passesLength = regionLength * (100.0 / 50.0 + 100.0 / 75.0 + 1.0);
+        EXPECT_NEAR ((double) offline.size(), passesLength, 0.05 * regionLength) << "three passes at 50, 75 and 100 %";
+
+        request (Feeder::startRequest);
+        const auto played = playToEnd (512, (int) passesLength / 512);
+        EXPECT_GE (feeder.completedPasses.load(), 2);
+        const size_t compared = std::min (played.size(), offline.size() - 8192);
+        for (size_t i = 0; i < compared; ++i)
+            ASSERT_EQ (played[i], offline[i]) << "frame " << i;
+    }
+}
+
+// Set while a pass plays, the speeds wait for the next wrap; cleared, the speed control is back
+// at the wrap after.
+TEST_F (FeederPasses, SpeedsSetWhilePlayingTakeEffectAtTheNextWrap)
+{
+    loadLoop (EngineMode::fine);
+    request (Feeder::startRequest);
+    advanceOver (4);
+    ASSERT_TRUE (feeder.setPassSpeeds ({ 50.0f, 0.0f, 1, 50.0f }));
+    EXPECT_NEAR ((double) advanceOver (4), 4 * 512, 64) << "the pass under way keeps its speed";
+
+    while (feeder.completedPasses.load() == 0)
+        renderDeviceBlock (1, 512);
+    advanceOver (8); // what the engine still held of the previous pass
+    EXPECT_NEAR ((double) advanceOver (4), 4 * 256, 64) << "50 % from the wrap on";
+
+    feeder.clearPassSpeeds();
+    EXPECT_NEAR ((double) advanceOver (4), 4 * 256, 64);
+    while (feeder.completedPasses.load() == 1)
+        renderDeviceBlock (1, 512);
+    advanceOver (8);
+    EXPECT_NEAR ((double) advanceOver (4), 4 * 512, 64) << "the speed control's 100 % again";
+}
+
+// The count is of wraps since the playback reached the region from its start: a start, a seek
+// or a new sample sets it back to nothing.
+TEST_F (FeederPasses, CompletedPassesCountWrapsSinceTheLastStartSeekOrLoad)
+{
+    loadLoop (EngineMode::fine);
+    request (Feeder::startRequest);
+    playToEnd (512, 40); // 20480 frames: two wraps of 8000
+    EXPECT_EQ (feeder.completedPasses.load(), 2);
+
+    feeder.setStartOrPosition (regionStart + 100);
+    renderDeviceBlock (1, 512);
+    EXPECT_EQ (feeder.completedPasses.load(), 0) << "a seek";
+    playToEnd (512, 20);
+    EXPECT_EQ (feeder.completedPasses.load(), 1);
+
+    request (Feeder::stopNowRequest);
+    request (Feeder::startRequest);
+    EXPECT_EQ (feeder.completedPasses.load(), 0) << "a start";
+    playToEnd (512, 20);
+    ASSERT_EQ (feeder.completedPasses.load(), 1);
+    loadLoop (EngineMode::fine);
+    EXPECT_EQ (feeder.completedPasses.load(), 0) << "a new sample";
+}

@@ -167,13 +167,10 @@ void Feeder::copyControlsFrom (const Feeder& other)
     passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
-bool Feeder::setPassSpeeds (const PassSpeeds& speeds)
+void Feeder::setPassSpeeds (const SpeedTrainer& trainer)
 {
-    if (! speeds.isValid())
-        return false;
-    postedPassSpeeds = speeds;
+    postedPassSpeeds = trainer;
     passSpeedsMailbox.publish (postedPassSpeeds);
-    return true;
 }
 
 void Feeder::clearPassSpeeds()
@@ -270,7 +267,7 @@ Feeder::CrossFade Feeder::crossFadeAway (const EngineFeed& feed, juce::int64 fro
 void Feeder::beginPasses (EngineFeed& feed) noexcept
 {
     feed.passes = 0;
-    feed.passPercent = passSpeeds ? passSpeeds->percentForPass (0) : 0.0f;
+    feed.passPercent = passSpeeds ? (float) passSpeeds->speedForRepeat (0) : 0.0f;
 }
 
 void Feeder::applyRequest (int request)
@@ -454,7 +451,7 @@ int Feeder::fillChunk (EngineFeed& feed, int frames, bool advance)
                 ++next.passes;
                 next.crossFade = { x, x, 0.0f, before, before + after };
                 x -= step * length;
-                next.passPercent = passSpeeds ? passSpeeds->percentForPass (next.passes) : 0.0f;
+                next.passPercent = passSpeeds ? (float) passSpeeds->speedForRepeat (next.passes) : 0.0f;
                 if (advance)
                     next.engine->setSpeedPercent (speedPercentFor (next));
             }

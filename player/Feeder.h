@@ -1,7 +1,7 @@
 #pragma once
 #include "OutputFade.h"
-#include "PassSpeeds.h"
 #include "PreparedSample.h"
+#include "SpeedTrainerMailbox.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -32,12 +32,13 @@
 // region's end fades out after the wrap. A region that is the whole sample has nothing around
 // it and plays back to back, every frame on every pass.
 //
-// Passes: completedPasses counts the wraps since the last start, seek or new sample. Pass speeds
-// (see PassSpeeds) make each pass play at a speed of its own, taken exactly at the wraps: the
-// engines' input of a pass carries that pass's speed from its first frame, and the speed control
-// then sets only the direction. They depend on nothing but the pass numbers, so a feeder given
-// the same controls (copyControlsFrom) and offlinePasses = N renders offline exactly what
-// playing plays over its first N passes. A seek starts them over, at pass 0's speed.
+// Passes: completedPasses counts the wraps since the last start, seek or new sample. A speed
+// trainer (see SpeedTrainer) makes each pass play at its repeat's speed, taken exactly at the
+// wraps: the engines' input of a pass carries that pass's speed from its first frame, and the
+// speed control then sets only the direction. The speeds depend on nothing but the pass
+// numbers, so a feeder given the same controls (copyControlsFrom) and offlinePasses = N renders
+// offline exactly what playing plays over its first N passes. A seek starts them over, at pass
+// 0's speed.
 class Feeder final
 {
 public:
@@ -102,8 +103,9 @@ public:
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
-    // [message thread] Gives this feeder another's pitches, formants, speed, pass speeds, mix, loop and region
-    // (this one must hold the same sample), so that it renders what the other would play.
+    // [message thread] Gives this feeder another's pitches, formants, speed, trainer, mix, loop
+    // and region (this one must hold the same sample), so that it renders what the other would
+    // play.
     void copyControlsFrom (const Feeder& other);
 
     // [message thread, or an offline render's own thread] Posts 0 start, 1 stop now or 2 stop
@@ -155,10 +157,9 @@ public:
     // returns how many frames are valid.
     int renderOfflineBlock();
 
-    // [message thread] Plays each pass of a looped region at the speed the pass speeds give it,
-    // from the next start, seek or wrap on; the speed control then sets only the direction.
-    // False, and nothing changes, for invalid speeds (see PassSpeeds::isValid).
-    bool setPassSpeeds (const PassSpeeds& speeds);
+    // [message thread] Plays each pass of a looped region at the speed the trainer gives its
+    // repeat, from the next start, seek or wrap on; the speed control then sets only the direction.
+    void setPassSpeeds (const SpeedTrainer& trainer);
     // [message thread] The speed control sets the speed again, from the next start, seek or wrap.
     void clearPassSpeeds();
 
@@ -255,7 +256,7 @@ private:
     PreparedSample::Audio offeredAudio;
     double offeredRate = 0.0;
     EngineMode offeredMode = EngineMode::fine;
-    std::optional<PassSpeeds> postedPassSpeeds; // the last published, for copyControlsFrom
+    std::optional<SpeedTrainer> postedPassSpeeds; // the last published, for copyControlsFrom
 
     // ---- handed between the message thread and the rendering thread
     std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken
@@ -263,7 +264,7 @@ private:
     std::atomic<int> pendingRequest { noRequest };
     std::atomic<juce::int64> pendingSeek { noSeek };
     std::atomic<bool> changed { false };
-    PassSpeedsMailbox passSpeedsMailbox;
+    SpeedTrainerMailbox passSpeedsMailbox;
 
     // ---- rendering thread
     std::unique_ptr<PreparedSample> current;
@@ -273,7 +274,7 @@ private:
     bool regionEnded = false;     // a feed reached the region's end: the other is fed up to it too
     bool looping = false;         // this block's: the loop setting, or an offline render's passes
     int passLimit = 0;            // passes before the region ends; 0 for ever
-    std::optional<PassSpeeds> passSpeeds; // as last taken from the mailbox
+    std::optional<SpeedTrainer> passSpeeds; // as last taken from the mailbox
     OutputFade fade;
     int crossFadeFrames = 1;
 

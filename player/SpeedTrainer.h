@@ -40,6 +40,7 @@ public:
     double targetPercent() const noexcept { return target; }
 
 private:
+    friend class SpeedTrainerMailbox; // rebuilds a published trainer without checking it again
     SpeedTrainer (double start, double step, int every, double target, int stepsToTarget) noexcept;
 
     double start, step;

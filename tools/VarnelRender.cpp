@@ -129,6 +129,9 @@ void applySettings (Feeder& feeder, const render_options::Options& options, int 
     feeder.mixAmount = options.mix;
     feeder.speedValue = options.speedValue;
     feeder.loopEnabled = false;
+    feeder.offlinePasses = options.repeats;
+    if (options.trainer)
+        feeder.setPassSpeeds (*options.trainer);
 
     // Compared in seconds before they become frames, so that no number of seconds overflows.
     const juce::int64 frames = feeder.sample().getNumSamples();
@@ -190,10 +193,11 @@ void render (const render_options::Options& options)
     offline_render::Hooks hooks;
     hooks.shouldExit = [] { return stopSignal != 0; };
     // The hook reports the read position as a fraction of the whole sample; shown here is the
-    // share of the region done, whichever way it is read.
+    // share of all the repeats done, whichever way the region is read.
     hooks.setProgress = [&] (double fraction) {
         const double position = fraction * total;
-        bar.show ((reversed ? end - position : position - start) / (end - start));
+        const double pass = (reversed ? end - position : position - start) / (end - start);
+        bar.show ((std::min (feeder.completedPasses.load(), options.repeats - 1) + pass) / options.repeats);
     };
 
     const bool completed = offline_render::renderRegion (feeder, writer.get(), hooks);

@@ -8,27 +8,6 @@
 using namespace feeder_test;
 using Inspector = FeederInspector;
 
-TEST (PassSpeeds, StepEverySoManyPassesUpToTheLastSpeed)
-{
-    struct Case { PassSpeeds speeds; int pass; float percent; };
-    const PassSpeeds rising { 50.0f, 10.0f, 2, 80.0f }, falling { 120.0f, -10.0f, 1, 100.0f }, away { 50.0f, -10.0f, 1, 100.0f };
-    for (const Case c : { Case { rising, 0, 50.0f }, Case { rising, 1, 50.0f }, Case { rising, 2, 60.0f },
-                          Case { rising, 5, 70.0f }, Case { rising, 6, 80.0f }, Case { rising, 1000000, 80.0f },
-                          Case { falling, 1, 110.0f }, Case { falling, 5, 100.0f }, Case { away, 3, 50.0f } })
-        EXPECT_EQ (c.speeds.percentForPass (c.pass), c.percent) << "pass " << c.pass;
-}
-
-TEST (PassSpeeds, InvalidSpeedsAreRefused)
-{
-    Feeder feeder;
-    for (const PassSpeeds bad : { PassSpeeds { NAN, 0.0f, 1, 100.0f }, PassSpeeds { 50.0f, INFINITY, 1, 100.0f },
-                                  PassSpeeds { 50.0f, 5.0f, 0, 100.0f }, PassSpeeds { 5.0f, 5.0f, 1, 100.0f },
-                                  PassSpeeds { 50.0f, 5.0f, 1, 900.0f } })
-        EXPECT_FALSE (feeder.setPassSpeeds (bad)) << bad.firstPercent << " " << bad.stepPercent << " " << bad.passesPerStep
-                                                  << " " << bad.lastPercent;
-    EXPECT_TRUE (feeder.setPassSpeeds ({ 50.0f, 5.0f, 1, 100.0f }));
-}
-
 namespace
 {
 constexpr double rate = 44100.0;
@@ -66,7 +45,7 @@ TEST_F (FeederPasses, OfflineRepeatsRenderExactlyWhatPlayingPlays)
     {
         SCOPED_TRACE (mode == EngineMode::fine ? "fine" : "classic");
         loadLoop (mode);
-        ASSERT_TRUE (feeder.setPassSpeeds ({ 50.0f, 25.0f, 1, 100.0f }));
+        feeder.setPassSpeeds (*SpeedTrainer::make (50.0, 25.0, 1, 100.0).trainer);
 
         feeder.offlinePasses = 3;
         request (Feeder::startRequest);
@@ -95,7 +74,7 @@ TEST_F (FeederPasses, SpeedsSetWhilePlayingTakeEffectAtTheNextWrap)
     loadLoop (EngineMode::fine);
     request (Feeder::startRequest);
     advanceOver (4);
-    ASSERT_TRUE (feeder.setPassSpeeds ({ 50.0f, 0.0f, 1, 50.0f }));
+    feeder.setPassSpeeds (*SpeedTrainer::make (50.0, 10.0, 1, 50.0).trainer); // 50 % throughout
     EXPECT_NEAR ((double) advanceOver (4), 4 * 512, 64) << "the pass under way keeps its speed";
 
     while (feeder.completedPasses.load() == 0)

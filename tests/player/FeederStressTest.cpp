@@ -65,7 +65,7 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
             case 5: (random.nextBool() ? feeder.pitchA : feeder.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
             case 6:
                 if (random.nextBool())
-                    feeder.setPassSpeeds ({ 25.0f + 100.0f * random.nextFloat(), 10.0f, 1 + random.nextInt (3), 150.0f });
+                    feeder.setPassSpeeds (*SpeedTrainer::make (25.0 + 100.0 * random.nextFloat(), 10.0, 1 + random.nextInt (3), 150.0).trainer);
                 else
                     feeder.clearPassSpeeds();
                 break;

@@ -122,6 +122,37 @@ INSTANTIATE_TEST_SUITE_P (
                      SpeedCase { "TooFastBackwardsLimitedTo100", "-400", 1.0, true }),
     [] (const testing::TestParamInfo<SpeedCase>& info) { return std::string (info.param.name); });
 
+// Practice tracks: the region again and again, each repeat at its trainer speed (or the speed
+// given), as long as that speed makes it, at the tone's own pitch.
+TEST_F (VarnelRender, RepeatsRenderTheRegionAtEachRepeatsSpeed)
+{
+    constexpr double rate = 44100, region = 1.0;
+    const juce::File input = writeWav ("in.wav", rate, 1, 2.0, sine (440));
+    struct Case
+    {
+        Args options;
+        std::vector<double> speeds;
+    };
+    for (const Case& c : { Case { { "--repeat", "3" }, { 1.0, 1.0, 1.0 } },
+                           Case { { "--trainer", "50:10:1:70" }, { 0.5, 0.6, 0.7 } },
+                           Case { { "--trainer", "50:10:1:70", "--repeat", "4" }, { 0.5, 0.6, 0.7, 0.7 } } })
+    {
+        Args options { "--start", "0.5", "--end", "1.5" };
+        options.insert (options.end(), c.options.begin(), c.options.end());
+        const auto out = render (input, options);
+        ASSERT_TRUE (out.has_value());
+        double expected = 0.0;
+        for (double speed : c.speeds)
+        {
+            const double length = region / speed;
+            EXPECT_NEAR (frequencyAt (*out, expected + 0.3 * length, expected + 0.7 * length), 440.0, 4.0)
+                << c.options.back() << ", the repeat at " << speed;
+            expected += length;
+        }
+        EXPECT_NEAR (out->frames(), expected * rate, hopAllowance * (double) c.speeds.size()) << c.options.back();
+    }
+}
+
 struct RegionCase
 {
     const char* name;

@@ -35,6 +35,8 @@ void setUpSemitoneSlider (juce::Slider& slider, juce::Slider::Listener& listener
     slider.addListener (&listener);
     slider.setRange (-24.0, 24.0, 0.0);
     slider.setValue (0.0, juce::sendNotificationAsync);
+    // 0 semitones; on the speed control, 100 %.
+    slider.setDoubleClickReturnValue (true, 0.0);
 }
 } // namespace
 
@@ -80,6 +82,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     mixSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 16);
     mixSlider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::cyan);
     mixSlider.setSliderSnapsToMousePosition (false);
+    mixSlider.setDoubleClickReturnValue (true, 0.0);
 
     playButton.setClickingTogglesState (true);
     playButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkgreen);

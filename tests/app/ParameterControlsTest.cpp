@@ -184,3 +184,31 @@ TEST_F (AppParameters, MixIsInaudibleWhileBothConfigurationsAreEqual)
     setConfigurations (0.0, 6.0, 3.0, 6.0);
     EXPECT_NE (playFromStart(), aAlone) << "B sounds once its pitch differs";
 }
+
+// A double-click returns a control to its default: 0 semitones, 100 % (the speed control's 0),
+// mix 0, and the feeder plays it.
+TEST_F (AppParameters, DoubleClickReturnsAControlToItsDefault)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
+    const auto doubleClick = [] (juce::Slider& slider) {
+        const juce::Point<float> at { 10.0f, 10.0f };
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, &slider, &slider, juce::Time(), at, juce::Time(), 2, false);
+        slider.mouseDoubleClick (event);
+    };
+    struct Case
+    {
+        juce::Slider* slider;
+        double moved;
+        std::atomic<float>* played;
+    };
+    for (const Case& c : { Case { &ui->pitchSlider, 7.0, &ui->feeder.pitchA }, Case { &ui->formantSlider, -5.0, &ui->feeder.formantA },
+                           Case { &ui->speedSlider, 6.0, &ui->feeder.speedValue }, Case { &ui->mixSlider, 0.6, &ui->feeder.mixAmount } })
+    {
+        move (*c.slider, c.moved);
+        ASSERT_NE (c.played->load(), 0.0f) << c.slider->getName();
+        doubleClick (*c.slider);
+        EXPECT_EQ (c.slider->getValue(), 0.0);
+        EXPECT_EQ (c.played->load(), 0.0f);
+    }
+}

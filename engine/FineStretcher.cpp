@@ -353,11 +353,12 @@ void FineStretcher::makeFrame() noexcept
     {
         const bool holdsOnset = onsetWithin (centre - half, centre + half);
         const long long analysisHop = centre - analysedCentre;
-        if (analysed && phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
-            kind = FrameKind::passed; // the transforms would give the window back as it is
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
-        else if (! (analysed && ! passedThrough && ! holdsOnset && ! locked && analysisHop < hop / 4))
+        const bool barelyMoved = analysed && ! passedThrough && ! holdsOnset && ! locked && analysisHop < hop / 4;
+        if (analysed && phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+            kind = FrameKind::passed; // the transforms would give the window back as it is
+        else if (! barelyMoved)
             kind = FrameKind::analysed;
 
         if (kind != FrameKind::sustained)
@@ -706,11 +707,13 @@ void FineStretcher::synthesise (float pitch) noexcept
             }
         }
         transform->inverse (x);
-        for (int i = 0; i < N; ++i)
-            power += (double) x[i] * x[i];
         float* out = stretched[ch];
         for (int i = 0; i < N; ++i)
-            out[(start + i) & stretchedMask] += x[(i + half) & (N - 1)] * window[i] * windowScale;
+        {
+            const float v = x[(i + half) & (N - 1)];
+            power += (double) v * v;
+            out[(start + i) & stretchedMask] += v * window[i] * windowScale;
+        }
     }
     // The inverse transform scales by N.
     level.addFrame (framesMade, power / ((double) N * N), locked);

@@ -372,6 +372,28 @@ void Feeder::setRegionEnd (juce::int64 frame)
     regionEnd = std::min (n, std::max (v, regionStart.load() + shortestRegionFrames()));
 }
 
+void Feeder::setRegion (juce::int64 start, juce::int64 end)
+{
+    const juce::int64 n = sample().getNumSamples();
+    if (n == 0)
+        return;
+    const juce::int64 shortest = shortestRegionFrames();
+    const juce::int64 newStart = juce::jlimit ((juce::int64) 0, n - shortest, start);
+    const juce::int64 newEnd = juce::jlimit (newStart + shortest, n, end);
+    // The edge that moves away from the other goes first, so that a block reading between the
+    // two stores sees a region no smaller than either.
+    if (newStart >= regionEnd.load())
+    {
+        regionEnd = newEnd;
+        regionStart = newStart;
+    }
+    else
+    {
+        regionStart = newStart;
+        regionEnd = newEnd;
+    }
+}
+
 void Feeder::applyParameters()
 {
     const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));

@@ -133,6 +133,11 @@ public:
     void setStartOrPosition (juce::int64 frame);
     void setRegionEnd (juce::int64 frame);
 
+    // [message thread] Both edges at once, playing or not, without a seek: a playback goes on
+    // where it is, and a looped one that finds itself outside the new region cross-fades over to
+    // where it wraps to. The region is fitted into the sample and to the shortest length first.
+    void setRegion (juce::int64 start, juce::int64 end);
+
     // The shortest play region: 480 frames, 10 ms at 48 kHz (15 ms at 32 kHz, 2.4 ms at
     // 196 kHz). Looping a few frames would feed the engines a constant and play a silent offset.
     static constexpr juce::int64 minimumRegionFrames = 480;

@@ -89,6 +89,10 @@ TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
         feeder.setRegionEnd (16000); // the read position now lies past the region's end
         play (out, 20);
         EXPECT_LT (Inspector::readPosition (feeder, 0), 16000);
+        feeder.setRegion (4000, 9000); // moved away whole, as a page key or a chosen loop does
+        play (out, 20);
+        EXPECT_GE (Inspector::readPosition (feeder, 0), 4000);
+        EXPECT_LT (Inspector::readPosition (feeder, 0), 9000);
 
         feeder.setTransportState (Feeder::stopRequest);
         play (out, 40);

@@ -1,12 +1,18 @@
 // Renders every view of the main window into one PNG so that it can be looked at: the waveform
 // with a stereo sample, a region and the needle, the three faders and the mix knob with the
 // look and feel, below them the logo, the window icon and the fader cap, and at the bottom the
-// waveform zoomed in to two seconds with three named loops (the last one active) and its ruler.
+// waveform zoomed in to two seconds with three named loops (the last one active) and its ruler,
+// below it the loop list (full and empty), the time display, the trainer panel (with a status
+// and with a problem) and the key list, each at the smallest size its header gives.
 // Usage: varnel_views_picture [output.png]   (default: views.png in the build folder)
 
+#include "KeyList.h"
+#include "LoopList.h"
 #include "MixSlider.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
+#include "TimeDisplay.h"
+#include "TrainerPanel.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
 
@@ -114,9 +120,9 @@ public:
     juce::Label labels[3];
 };
 
-void caption (juce::Graphics& g, const juce::String& text, int x, int y)
+void caption (juce::Graphics& g, const juce::String& text, int x, int y, juce::Colour colour = juce::Colours::black)
 {
-    g.setColour (juce::Colours::black);
+    g.setColour (colour);
     g.setFont (14.0f);
     g.drawSingleLineText (text, x, y);
 }
@@ -156,7 +162,32 @@ int main (int argc, char* argv[])
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    juce::Image picture (juce::Image::RGB, 1000, 512 + 300 + 280, true);
+    LoopList loops, noLoops;
+    loops.setSize (LoopList::minimumWidth + 40, 5 * LoopList::rowHeight);
+    loops.setLoops ({ { "intro", at (0.0), at (2.5) }, { "bar 3", at (1.5), at (2.6) }, { "fill", at (2.4), at (3.1) },
+                      { "chorus with a long name that will not fit", at (3.0), at (65.5) } },
+                    1, rate);
+    noLoops.setSize (LoopList::minimumWidth, 2 * LoopList::rowHeight);
+    noLoops.setLoops ({}, -1, rate);
+
+    TimeDisplay times;
+    times.setSize (TimeDisplay::minimumWidth, TimeDisplay::minimumHeight);
+    times.setTimes (at (3.4), at (2.9), at (4.4), sample.getNumSamples(), rate);
+
+    TrainerPanel trainer, troubled;
+    for (auto* panel : { &trainer, &troubled })
+    {
+        panel->setSize (TrainerPanel::minimumWidth, TrainerPanel::minimumHeight);
+        panel->setSettings ({ 60.0, 2.5, 3, 100.0 });
+    }
+    trainer.setOn (true);
+    trainer.setStatus (juce::String::fromUTF8 ("repeat 3 of 10 \xc2\xb7 65 %"));
+    troubled.showProblem ("the step never reaches the target");
+
+    KeyList keys ({ { "Space", "play / stop" }, { "M", "keep the region as a loop" }, { "1 ... 9", "select a loop" },
+                    { "T", "speed trainer on / off" }, { "?", "show these keys" } });
+
+    juce::Image picture (juce::Image::RGB, 1000, 512 + 300 + 280 + 250, true);
     {
         juce::Graphics g (picture);
         g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds()), 0, 0);
@@ -194,6 +225,24 @@ int main (int argc, char* argv[])
         g.fillRect (0, 812, 1000, 280);
         caption (g, "zoomed to two seconds, three named loops, \"chorus\" active", 4, 830);
         g.drawImageAt (zoomed.createComponentSnapshot (zoomed.getLocalBounds()), 4, 840);
+
+        // On the window's background, as they will be laid out.
+        g.setGradientFill ({ juce::Colour (0xff3c465a), 0.0f, 1092.0f, juce::Colour (0xff000010), 0.0f, 1342.0f, false });
+        g.fillRect (0, 1092, 1000, 250);
+        const auto light = juce::Colour (0xffd3d3d3);
+        const auto place = [&g] (juce::Component& view, int x, int y) {
+            g.drawImageAt (view.createComponentSnapshot (view.getLocalBounds()), x, y);
+        };
+        caption (g, "loop list, \"bar 3\" active; empty", 10, 1110, light);
+        place (loops, 10, 1118);
+        place (noLoops, 10, 1236);
+        caption (g, "time display", 340, 1110, light);
+        place (times, 340, 1118);
+        caption (g, "trainer on, with a status; off, with a problem", 340, 1178, light);
+        place (trainer, 340, 1186);
+        place (troubled, 340, 1256);
+        caption (g, "key list", 760, 1110, light);
+        place (keys, 760, 1118);
     }
 
     juce::FileOutputStream stream (output);

@@ -2,24 +2,34 @@
 
 #include "SemitoneSlider.h"
 
-// The speed control. Its value (-24 to 24) is a logarithmic position shown and typed as a
-// percentage: the right half runs from 100 % to 400 %, the left half down to 25 % and then, on
-// its outer part, backwards from about 25 % up to 100 %. Drags land on half-percent steps.
+// The speed control. Its value is speed_law's raw value (-24 to 24), shown and typed as a
+// percentage, negative backwards. The track keeps the two directions apart: backwards from -100 %
+// at the left end to the slowest whole percent backwards, then a gap where no speed lives, then
+// forwards from 25 % up to 100 % at the middle and 400 % at the right end. Drags land on
+// half-percent steps and never inside the gap; the arrow keys step by whole percents and stop at
+// the gap, as slowing down should not turn into reverse.
 class SpeedSlider final : public SemitoneSlider
 {
 public:
-    SpeedSlider() = default;
+    SpeedSlider();
+
+    // The gap, as proportions of the track's length.
+    static constexpr double gapStart = 0.225, gapEnd = 0.275;
 
     double getValueFromText (const juce::String& text) override;
     juce::String getTextFromValue (double value) override;
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
-private:
-    // The speed ratio a value shows; stores its direction in showsReverse. Call under lock.
-    double applySpeedLaw (double value);
+    // The track's layout, for speed_law's -24..24 whatever range is set.
+    double proportionOfLengthToValue (double proportion) override;
+    double valueToProportionOfLength (double value) override;
 
-    juce::CriticalSection lock;
-    bool showsReverse = false;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void lookAndFeelChanged() override;
+
+private:
+    // Every new text box gets an editor that fits what it shows.
+    void fitEditorsToTheirText();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpeedSlider)
 };

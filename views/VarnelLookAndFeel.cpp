@@ -1,8 +1,31 @@
 #include "VarnelLookAndFeel.h"
 
-#include "SemitoneSlider.h"
+#include "SpeedLaw.h"
+#include "SpeedSlider.h"
 
 #include <VarnelResources.h>
+
+#include <vector>
+
+namespace
+{
+struct Tick
+{
+    double value;
+    const char* label;
+};
+
+// Row 0 the speeds, row 1 the semitones, each tick where the slider puts its value.
+const std::vector<Tick>& scaleRow (int row)
+{
+    static const std::vector<Tick> rows[2] {
+        { { -24.0, "-100" }, { speed_law::valueFromPercent (speed_law::slowestReversePercent), "-26 %" },
+          { -12.0, "25" }, { 0.0, "100 %" }, { 12.0, "200" }, { 24.0, "400" } },
+        { { -24.0, "-24" }, { -12.0, "-12" }, { 0.0, "" }, { 12.0, "12" }, { 24.0, "24" } }
+    };
+    return rows[row];
+}
+} // namespace
 
 VarnelLookAndFeel::VarnelLookAndFeel()
     : thumbDrawable (juce::Drawable::createFromImageData (VarnelResources::SliderHoriThumb_svg,
@@ -43,6 +66,14 @@ void VarnelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     const Point endPoint = horizontal ? Point ((float) (x + width), startPoint.y)
                                       : Point (startPoint.x, (float) y);
 
+    // The speed control's gap breaks the track and its centre line.
+    const auto* speedSlider = dynamic_cast<const SpeedSlider*> (&slider);
+    g.saveState();
+    if (speedSlider != nullptr && horizontal)
+        g.excludeClipRegion (juce::Rectangle<float>::leftTopRightBottom ((float) x + (float) width * (float) SpeedSlider::gapStart, (float) y,
+                                                                         (float) x + (float) width * (float) SpeedSlider::gapEnd, (float) (y + height))
+                                 .toNearestInt());
+
     juce::Path backgroundTrack;
     backgroundTrack.startNewSubPath (startPoint);
     backgroundTrack.lineTo (endPoint);
@@ -65,25 +96,22 @@ void VarnelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     g.setColour (slider.findColour (Slider::trackColourId));
     g.strokePath (valueTrack, trackStroke);
 
-    g.setFont (g.getCurrentFont().withHorizontalScale (0.85f));
+    g.setColour (juce::Colours::black);
+    g.drawLine ({ startPoint, endPoint }, 1.0f);
+    g.restoreState();
 
     // Only horizontal faders carry a scale; a vertical track has no room for the label row.
     if (horizontal)
     {
         const auto* snapSlider = dynamic_cast<const SemitoneSlider*> (&slider);
-        drawScale (g, startPoint, endPoint.x - startPoint.x, snapSlider != nullptr ? juce::jlimit (0, 1, snapSlider->labelSet) : 0);
+        g.setFont (g.getCurrentFont().withHorizontalScale (0.85f));
+        drawScale (g, slider, startPoint, endPoint.x - startPoint.x, snapSlider != nullptr ? juce::jlimit (0, 1, snapSlider->labelSet) : 0);
     }
-
-    g.setColour (juce::Colours::black);
-    g.drawLine ({ startPoint, endPoint }, 1.0f);
 
     if (! twoValue)
     {
-        // The 54 x 30 drawing squeezed into 34 x 21 pixels puts the cap itself, without its
-        // shadow, centred on the value.
         const Point valuePoint = threeValue ? thumbPoint : maxPoint;
-        const float radius = (float) getSliderThumbRadius (slider);
-        thumbDrawable->drawWithin (g, { valuePoint.x - 5.0f - 0.5f * radius, valuePoint.y - 9.0f, 14.0f + radius, 21.0f },
+        thumbDrawable->drawWithin (g, capBounds (slider, valuePoint),
                                    juce::RectanglePlacement::stretchToFit, 1.0f);
     }
 
@@ -113,19 +141,32 @@ void VarnelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
     }
 }
 
-void VarnelLookAndFeel::drawScale (juce::Graphics& g, juce::Point<float> trackStart, float trackLength, int labelRow) const
+juce::Rectangle<float> VarnelLookAndFeel::capBounds (juce::Slider& slider, juce::Point<float> value)
 {
-    const float step = trackLength / 4.0f;
+    // The 54 x 30 drawing squeezed into 34 x 21 pixels puts the cap itself, without its shadow,
+    // centred on the value.
+    const float radius = (float) getSliderThumbRadius (slider);
+    return { value.x - 5.0f - 0.5f * radius, value.y - 9.0f, 14.0f + radius, 21.0f };
+}
 
-    for (int i = 0; i < 5; ++i)
+void VarnelLookAndFeel::drawScale (juce::Graphics& g, juce::Slider& slider, juce::Point<float> trackStart, float trackLength, int labelRow)
+{
+    const auto textBox = getSliderLayout (slider).textBoxBounds.toFloat();
+
+    for (const auto& [value, label] : scaleRow (labelRow))
     {
-        const float tx = trackStart.x + step * (float) i;
+        const float tx = trackStart.x + trackLength * (float) slider.valueToProportionOfLength (value);
 
         g.setColour (juce::Colours::black);
         g.drawLine (tx, trackStart.y - 12.0f, tx, trackStart.y + 12.0f, 1.0f);
 
+        // A label the text box would hide goes above the track, right of where the cap covers
+        // when the value is on its tick.
+        const juce::Rectangle<float> below (tx - 16.0f, trackStart.y + 12.0f, 32.0f, 9.0f);
+        const bool hidden = below.intersects (textBox);
+        const float besideCap = capBounds (slider, { tx, trackStart.y }).getRight() + 1.0f;
         g.setColour (juce::Colours::lightgrey);
-        g.drawText (tickLabels[labelRow][i], juce::Rectangle<float> (tx - 16.0f, trackStart.y + 12.0f, 32.0f, 9.0f),
-                    juce::Justification::centred, true);
+        g.drawText (label, hidden ? juce::Rectangle<float> (besideCap, trackStart.y - 13.0f, 32.0f, 9.0f) : below,
+                    hidden ? juce::Justification::centredLeft : juce::Justification::centred, true);
     }
 }

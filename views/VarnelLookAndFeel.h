@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Draws the linear sliders as mixing-desk faders: a dark track with a centre line, five ticks
-// with a row of scale labels and a fader cap as the thumb. Everything else is LookAndFeel_V4.
+// Draws the linear sliders as mixing-desk faders: a dark track with a centre line, ticks with a
+// row of scale labels and a fader cap as the thumb; the speed control's track breaks where its
+// gap is. Everything else is LookAndFeel_V4.
 class VarnelLookAndFeel final : public juce::LookAndFeel_V4
 {
 public:
@@ -17,12 +18,10 @@ public:
     int getSliderThumbRadius (juce::Slider& slider) override;
 
 private:
-    void drawScale (juce::Graphics& g, juce::Point<float> trackStart, float trackLength, int labelRow) const;
+    // Where the fader cap is drawn for a value at that point of the track.
+    juce::Rectangle<float> capBounds (juce::Slider& slider, juce::Point<float> value);
+    void drawScale (juce::Graphics& g, juce::Slider& slider, juce::Point<float> trackStart, float trackLength, int labelRow);
 
-    // Labels of the ticks at 0, 1/4, 1/2, 3/4 and the whole of a -24..24 track: row 0 the speeds
-    // (reverse 100 % at the left), row 1 the semitones.
-    const juce::String tickLabels[2][5] { { "-100", "25", "", "200", "400" },
-                                          { "-24", "-12", "", "12", "24" } };
     const std::unique_ptr<juce::Drawable> thumbDrawable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnelLookAndFeel)

@@ -1,8 +1,9 @@
 #include "SemitoneSlider.h"
+#include "SpeedSlider.h"
 #include "VarnelLookAndFeel.h"
 #include "ViewTestSupport.h"
 
-#include <array>
+#include <vector>
 
 using namespace view_test;
 
@@ -74,48 +75,88 @@ TEST_F (FaderLookView, TrackIsAQuarterOfTheDrawingAreaHighUpToEightPixels)
         slider.setValue (-24.0); // an empty value track: only the background track is measured
         const auto image = render (slider);
 
-        // Between the middle tick and the next, far from the cap at the left end.
+        // Between the middle tick and the next, past the label a text box below puts above the
+        // track there, far from the cap at the left end.
         float coverage = 0.0f;
         for (int y = 0; y < image.getHeight(); ++y)
-            coverage += image.getPixelAt (270, y).getFloatAlpha();
+            coverage += image.getPixelAt (300, y).getFloatAlpha();
 
         EXPECT_NEAR (coverage, thickness, 0.1f) << "slider height " << height;
     }
 }
 
-TEST_F (FaderLookView, ScaleLabelsFollowTheSlidersLabelSet)
+TEST_F (FaderLookView, ScaleLabelsFollowTheSlidersLabelSetAndTrack)
 {
-    struct Case { int labelSet; std::array<const char*, 5> labels; };
-    for (const auto& [labelSet, labels] : { Case { 1, { "-24", "-12", "", "12", "24" } },
-                                            Case { 0, { "-100", "25", "", "200", "400" } } })
-    {
-        SemitoneSlider slider;
-        setUp (slider, juce::Slider::LinearHorizontal, 60);
-        slider.labelSet = labelSet;
-        const auto image = render (slider);
+    SemitoneSlider semitones;
+    SpeedSlider speed;
+    semitones.labelSet = 1;
+    speed.labelSet = 0;
 
-        // The labels as they should read, centred under the ticks at the quarters of the track.
+    // Centred under their ticks: the quarters of the track, and on the speed control also the
+    // edges of its gap (at 22.5 % and 27.5 % of the 400 pixels).
+    struct Label { float x; const char* text; };
+    struct Case { SemitoneSlider* slider; std::vector<Label> labels; };
+    for (const auto& [slider, labels] : { Case { &semitones, { { 20, "-24" }, { 120, "-12" }, { 320, "12" }, { 420, "24" } } },
+                                          Case { &speed, { { 20, "-100" }, { 110, "-26 %" }, { 130, "25" }, { 220, "100 %" },
+                                                           { 320, "200" }, { 420, "400" } } } })
+    {
+        setUp (*slider, juce::Slider::LinearHorizontal, 60);
+        const auto image = render (*slider);
+
         juce::Image expected (juce::Image::ARGB, 440, 60, true);
         {
             juce::Graphics g (expected);
             g.setFont (g.getCurrentFont().withHorizontalScale (0.85f));
             g.setColour (juce::Colours::lightgrey);
 
-            for (int i = 0; i < 5; ++i)
-                g.drawText (labels[(size_t) i], juce::Rectangle<float> (20.0f + 100.0f * (float) i - 16.0f, 42.0f, 32.0f, 9.0f),
-                            juce::Justification::centred, true);
+            for (const auto& [x, text] : labels)
+                g.drawText (text, juce::Rectangle<float> (x - 16.0f, 42.0f, 32.0f, 9.0f), juce::Justification::centred, true);
         }
 
         int inked = 0;
         for (int y = 42; y < 60; ++y)
             for (int x = 0; x < 440; ++x)
             {
-                ASSERT_EQ (image.getPixelAt (x, y), expected.getPixelAt (x, y)) << "labelSet " << labelSet << " at " << x << ", " << y;
+                ASSERT_EQ (image.getPixelAt (x, y), expected.getPixelAt (x, y)) << "labelSet " << slider->labelSet << " at " << x << ", " << y;
                 inked += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
             }
 
-        EXPECT_GT (inked, 20) << "labelSet " << labelSet;
+        EXPECT_GT (inked, 20) << "labelSet " << slider->labelSet;
     }
+}
+
+TEST_F (FaderLookView, SpeedTrackBreaksAtItsGapAndTheLabelUnderTheTextBoxMovesAbove)
+{
+    SemitoneSlider semitones;
+    SpeedSlider speed;
+    semitones.labelSet = 1;
+
+    // Gap from x = 110 to 130; the track is drawn in the value's colour up to the cap at 320.
+    struct Case { SemitoneSlider* slider; bool broken; };
+    for (auto [slider, broken] : { Case { &semitones, false }, Case { &speed, true } })
+    {
+        setUp (*slider, juce::Slider::LinearHorizontal, 60, juce::Slider::TextBoxBelow);
+        slider->setValue (12.0);
+        const auto image = render (*slider);
+
+        for (int x : { 100, 107, 133, 140 })
+            EXPECT_EQ (image.getPixelAt (x, 18), valueTrack) << "x " << x;
+        int track = 0; // the semitones' tick at 120 crosses it
+        for (int x = 113; x <= 127; ++x)
+            track += image.getPixelAt (x, 18) == valueTrack ? 1 : 0;
+        EXPECT_EQ (track, broken ? 0 : 13) << (broken ? "speed" : "semitones");
+    }
+
+    // The 100 % label, which the text box would cover, is above the track right of its tick,
+    // clear of the cap at 100 % (x = 201 to 239).
+    speed.setValue (0.0);
+    const auto image = render (speed);
+    int inked = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 240; x < 272; ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 0 && isNeutral (c) && c.getRed() > 150)
+                ++inked;
+    EXPECT_GT (inked, 10);
 }
 
 TEST_F (FaderLookView, CapSitsCentredOnTheValueAndTwoValueSlidersHaveOnlyPointers)

@@ -3,8 +3,10 @@
 #include "SpeedSlider.h"
 #include "ViewTestSupport.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace view_test;
 
@@ -110,24 +112,26 @@ TEST_F (SliderView, DraggedSemitonesLandOnHalfStepsUnlessShiftIsHeld)
     EXPECT_DOUBLE_EQ (drag (pitch, 3.7), 3.7);
 }
 
-TEST_F (SliderView, SpeedTextTurnsToReverseJustBeyondTwentyFivePercent)
+// The display follows the feeder's law: past -12 the value plays backwards, so it reads so.
+TEST_F (SliderView, SpeedTextIsTheSpeedThatPlaysWithoutTrailingZeros)
 {
     struct Case { double value; const char* text; };
-    for (auto [value, text] : { Case { 24.0, "400.000%" }, Case { 12.0, "200.000%" }, Case { 1.0, "105.946%" },
-                                Case { 0.0, "100.000%" }, Case { -6.0, "50.000%" }, Case { -12.0, "25.000%" },
-                                Case { -12.05, "24.856%" }, Case { -12.06, "-25.174%" }, Case { -18.0, "-50.000%" },
-                                Case { -24.0, "-100.000%" } })
+    for (auto [value, text] : { Case { 24.0, "400%" }, Case { 12.0, "200%" }, Case { 1.0, "105.946%" },
+                                Case { 0.0, "100%" }, Case { -6.0, "50%" }, Case { -12.0, "25%" },
+                                Case { -12.05, "-25.145%" }, Case { -12.06, "-25.174%" }, Case { -18.0, "-50%" },
+                                Case { -24.0, "-100%" }, Case { speed.getValueFromText ("87.5"), "87.5%" } })
         EXPECT_EQ (speed.getTextFromValue (value), text) << "value " << value;
 }
 
 TEST_F (SliderView, TypedSpeedIsReadAsAPercentageAndNotSnapped)
 {
     struct Case { const char* typed; double value; const char* shown; };
-    for (auto [typed, value, shown] : { Case { "200", 12.0, "200.000%" }, Case { "101", 0.172, "101.000%" },
-                                        Case { "100.3", 0.052, "100.300%" }, Case { "10", -12.0, "25.000%" },
-                                        Case { "0", -12.0, "25.000%" }, Case { "-10", -12.0, "25.000%" },
-                                        Case { "-25", -12.0, "25.000%" }, Case { "-50", -18.0, "-50.000%" },
-                                        Case { "-100", -24.0, "-100.000%" }, Case { "-400", -24.0, "-100.000%" } })
+    for (auto [typed, value, shown] : { Case { "200", 12.0, "200%" }, Case { "101", 0.172, "101%" },
+                                        Case { "100.3", 0.052, "100.3%" }, Case { "10", -12.0, "25%" },
+                                        Case { "0", -12.0, "25%" }, Case { "-10", -12.0, "25%" },
+                                        Case { "-25", -12.0, "25%" }, Case { "-25.5", -12.171, "-25.5%" },
+                                        Case { "-50", -18.0, "-50%" }, Case { "-100", -24.0, "-100%" },
+                                        Case { "-400", -24.0, "-100%" } })
     {
         speed.setValue (5.0, juce::dontSendNotification);
         type (speed, typed);
@@ -136,11 +140,12 @@ TEST_F (SliderView, TypedSpeedIsReadAsAPercentageAndNotSnapped)
     }
 }
 
-TEST_F (SliderView, DraggedSpeedLandsOnHalfPercentSteps)
+TEST_F (SliderView, DraggedSpeedLandsOnHalfPercentStepsInItsOwnDirection)
 {
     struct Case { double to, snapped; const char* shown; };
-    for (auto [to, snapped, shown] : { Case { 1.0, 1.009, "106.000%" }, Case { -13.7, -13.721, "-30.500%" },
-                                       Case { -12.04, -12.0, "25.000%" }, Case { 23.99, 24.0, "400.000%" } })
+    for (auto [to, snapped, shown] : { Case { 1.0, 1.009, "106%" }, Case { -13.7, -13.721, "-30.5%" },
+                                       Case { -12.0, -12.0, "25%" }, Case { -12.04, -12.3395, "-26%" },
+                                       Case { 23.99, 24.0, "400%" } })
     {
         const double value = drag (speed, to);
         EXPECT_NEAR (value, snapped, 5e-4) << "dragged to " << to;
@@ -149,4 +154,107 @@ TEST_F (SliderView, DraggedSpeedLandsOnHalfPercentSteps)
 
     const ShiftHeld shift;
     EXPECT_DOUBLE_EQ (drag (speed, -13.7), -13.7);
+}
+
+TEST_F (SliderView, SpeedTrackPutsAGapBetweenBackwardsAndForwards)
+{
+    const double slowestBackwards = speed.getValueFromText ("-26");
+    struct Case { double value, proportion; };
+    for (auto [value, proportion] : { Case { -24.0, 0.0 }, Case { -18.0, 0.1158 }, Case { slowestBackwards, SpeedSlider::gapStart },
+                                      Case { speed.getValueFromText ("-25.5"), SpeedSlider::gapStart },
+                                      Case { -12.0, SpeedSlider::gapEnd }, Case { -6.0, 0.3875 }, Case { 0.0, 0.5 },
+                                      Case { 12.0, 0.75 }, Case { 24.0, 1.0 } })
+        EXPECT_NEAR (speed.valueToProportionOfLength (value), proportion, 1e-4) << "value " << value;
+
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const double proportion = i * 0.001;
+        const double value = speed.proportionOfLengthToValue (proportion);
+        const bool inGap = proportion > SpeedSlider::gapStart && proportion < SpeedSlider::gapEnd;
+        if (inGap)
+            EXPECT_EQ (value, proportion < 0.25 ? slowestBackwards : -12.0) << "proportion " << proportion;
+        else
+            EXPECT_NEAR (speed.valueToProportionOfLength (value), proportion, 1e-9) << "proportion " << proportion;
+    }
+}
+
+// A real drag with the mouse, the thumb following it as the main window sets the control up.
+TEST_F (SliderView, SpeedDragSkipsTheGapAndAReleaseInItLandsOnTheNearerSide)
+{
+    speed.setSliderSnapsToMousePosition (true);
+    const auto at = [this] (double value) { return speed.getPositionOfValue (value); };
+    const float gapLeft = at (speed.getValueFromText ("-26")), gapRight = at (-12.0);
+    ASSERT_GT (gapRight - gapLeft, 40.0f) << "a gap one can see";
+
+    const auto mouse = [this] (float x, bool dragging) {
+        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f },
+                                      juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &speed, &speed,
+                                      juce::Time(), { x, 10.0f }, juce::Time(), 1, dragging);
+        dragging ? speed.mouseDrag (event) : speed.mouseDown (event);
+    };
+
+    std::vector<juce::String> shown;
+    mouse (at (-18.0), false);
+    for (float x = at (-18.0); x <= at (-6.0); x += 1.0f)
+    {
+        mouse (x, true);
+        const float thumb = at (speed.getValue());
+        EXPECT_FALSE (thumb > gapLeft && thumb < gapRight) << "mouse at " << x;
+        if (shown.empty() || shown.back() != shownText (speed))
+            shown.push_back (shownText (speed));
+    }
+    const auto turn = std::find (shown.begin(), shown.end(), "-26%");
+    ASSERT_NE (turn, shown.end());
+    ASSERT_NE (turn + 1, shown.end());
+    EXPECT_EQ (turn[1], "25%") << "from the slowest speed backwards straight to the slowest forwards";
+    EXPECT_EQ (shown.back(), "50%");
+
+    struct Case { float x; const char* lands; };
+    for (auto [x, lands] : { Case { gapLeft + 1.0f, "-26%" }, Case { gapLeft + 20.0f, "-26%" },
+                             Case { gapRight - 20.0f, "25%" }, Case { gapRight - 1.0f, "25%" } })
+    {
+        mouse (x, false);
+        speed.mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), { x, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                         &speed, &speed, juce::Time(), { x, 10.0f }, juce::Time(), 1, false });
+        EXPECT_EQ (shownText (speed), lands) << "released at " << x - gapLeft << " px into the gap";
+    }
+}
+
+TEST_F (SliderView, SpeedKeysStepWholePercentsAlongTheTrackAndStopAtTheGap)
+{
+    using juce::KeyPress;
+    struct Case { const char* from; int key; const char* to; };
+    for (auto [from, key, to] : { Case { "87.3", KeyPress::rightKey, "88%" }, Case { "87.3", KeyPress::leftKey, "87%" },
+                                  Case { "100", KeyPress::upKey, "101%" }, Case { "100", KeyPress::downKey, "99%" },
+                                  Case { "25", KeyPress::leftKey, "25%" }, Case { "400", KeyPress::rightKey, "400%" },
+                                  Case { "-50", KeyPress::rightKey, "-49%" }, Case { "-50", KeyPress::leftKey, "-51%" },
+                                  Case { "-26", KeyPress::rightKey, "-26%" }, Case { "-25.5", KeyPress::rightKey, "-26%" },
+                                  Case { "-100", KeyPress::leftKey, "-100%" } })
+    {
+        type (speed, from);
+        EXPECT_TRUE (speed.keyPressed (KeyPress (key)));
+        EXPECT_EQ (shownText (speed), to) << from << " and key " << key;
+    }
+
+    type (speed, "50");
+    EXPECT_FALSE (speed.keyPressed (KeyPress (KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (speed.keyPressed (KeyPress ('a')));
+    EXPECT_EQ (shownText (speed), "50%");
+}
+
+TEST_F (SliderView, SpeedEditorShowsTheWholeValue)
+{
+    for (const char* typed : { "105.946", "-25.174", "-100", "87.5", "400" })
+    {
+        type (speed, typed);
+        speed.showTextBox();
+        const auto* editor = textBoxOf (speed).getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), shownText (speed));
+
+        const auto text = editor->getTextBounds ({ 0, editor->getTotalNumChars() }).getBounds();
+        EXPECT_GE (text.getX(), 0) << typed;
+        EXPECT_LE (text.getRight(), editor->getWidth() - editor->getBorder().getRight()) << typed;
+        speed.hideTextBox (true);
+    }
 }

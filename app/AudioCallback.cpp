@@ -37,8 +37,6 @@ void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo
     if (! feeder.renderBlock (info))
         return;
 
-    waveform.setPlayPosition (feeder.playPosition.load());
-
     output.push (*info.buffer, info.startSample, info.numSamples);
 }
 
@@ -48,6 +46,8 @@ void MainContentComponent::transportChanged()
     if (! transport.isPlaying())
     {
         stopRecording();
+        // Where it stopped is kept.
+        settingsChanged();
 
         playButton.setButtonText ("play");
         playButton.setToggleState (false, juce::dontSendNotification);

@@ -1,4 +1,5 @@
 #include "FileLoader.h"
+#include "ContentFingerprint.h"
 #include "SampleDecoding.h"
 #include "Varnel.h"
 
@@ -68,6 +69,8 @@ void FileLoader::run()
         loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate, request.mode);
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
+        else
+            loaded->fingerprint = content_fingerprint::of (request.file);
     }
 
     const juce::ScopedLock sl (finishedLock);

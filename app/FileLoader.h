@@ -8,7 +8,7 @@
 #include <memory>
 
 // Opens audio files on a thread of its own: decoding, resampling to the device rate, the
-// waveform's peaks and the engines are all made there, so that neither the message thread nor
+// waveform's peaks, the file's fingerprint and the engines are all made there, so that neither the message thread nor
 // the audio thread waits for a file, however long or slow to read. One load at a time; starting
 // another cancels the one in progress.
 //
@@ -23,6 +23,7 @@ public:
         std::unique_ptr<PreparedSample> sample; // null when the file could not be loaded
         PeakCache peaks;                        // of the sample, at every zoom
         juce::String problem;                   // one line, when sample is null
+        juce::String fingerprint;               // of the file's contents (see ContentFingerprint.h)
     };
 
     explicit FileLoader (juce::AudioFormatManager& formats);

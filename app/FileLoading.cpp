@@ -77,6 +77,10 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         return;
     }
 
+    // The file played until now keeps what was set for it.
+    settingsChanged();
+    rememberIfChanged();
+
     feeder.offer (std::move (loaded.sample));
     takeOfferIfNothingRenders();
     // A load started before the engine mode changed brings engines in the mode it had.
@@ -88,10 +92,18 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         button->setEnabled (true);
 
     waveform.setPeaks (std::move (loaded.peaks), currentFileName);
-    waveform.setEndMarker (feeder.regionEnd.load());
-    waveform.setStartMarker (feeder.regionStart.load());
-    waveform.repaint();
     transport.setLooping (loopButton.getToggleState());
+
+    // What was set for this file before, wherever it was then; a new file starts with no loops
+    // and the controls as they stand.
+    loadedFingerprint = loaded.fingerprint;
+    loops.replace ({}, -1);
+    needle = 0;
+    if (const auto record = memory.recall (loadedFingerprint))
+        restore (*record);
+    showRegion();
+    lastRemembered = currentRecord();
+    settingsChanged();
 
     if (announce && deviceSampleRate.load() <= 0.0)
         showProblem ("No audio device is open",

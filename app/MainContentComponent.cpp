@@ -10,6 +10,8 @@ const juce::Colour labelBlue { 0xff64c8e0 };
 // How often the other threads' work is taken over, and how many of those ticks a blink lasts.
 constexpr int timerMilliseconds = 20;
 constexpr int ticksPerBlink = 15;
+// How often the window's placement is compared with the one kept.
+constexpr int ticksPerPlacementCheck = 25;
 
 // Set on the look and feel, so they hold for every child without a colour of its own.
 const std::pair<int, juce::uint32> lookAndFeelColours[] {
@@ -52,7 +54,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
 {
     toFront (true);
     setAlwaysOnTop (true);
-    setSize (1000, 512);
+    setSize (1200, 720);
 
     const auto deviceState = juce::parseXML (storageFolder.getChildFile ("VarnelSettings.xml"));
     setAudioChannels (0, 2, deviceState.get());
@@ -164,14 +166,17 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
              { &freezeButton, "Freeze the playback and loop the moment in time [F]" },
              { &resetButton, "Reset all [R]" },
              { &streamButton, "Stream the real-time output as a WAV [S]" },
-             { &saveButton, "Save the current output as a WAV file" },
+             { &saveButton, "Save the current output as a WAV file [CTRL+S]" },
+             { &recentButton, "Open one of the last files opened [CTRL+1 ... 9]" },
+             { &snapButton, "Region edges snap to the nearest zero crossing [Z]" },
+             { &keysButton, "Every key and what it does [?]" },
              { &aButton, "Select 'A' configuration" },
              { &bButton, "Select 'B' configuration" },
              { &fineButton, "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" },
              { &mixSlider, "Mix A to B amount" },
-             { &pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping" },
+             { &pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping [U / J]" },
              { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
-             { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping" } })
+             { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN, SHIFT: 1 %]" } })
         client->setTooltip (tip);
 
     formatManager.registerBasicFormats();
@@ -181,16 +186,23 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     cancelLoadButton.addListener (this);
     cancelLoadButton.setTooltip ("Stop loading and keep the sample already loaded");
 
+    setUpPracticeControls();
     startTimer (timerMilliseconds);
 
     setLookAndFeel (&lookAndFeel);
     // A window of its own: it does not inherit the look from this component.
     output.saveProgressWindow()->setLookAndFeel (&lookAndFeel);
     resized();
+    // Listens to the keys from here until a window takes this component in.
+    parentHierarchyChanged();
 }
 
 MainContentComponent::~MainContentComponent()
 {
+    settingsChanged();
+    rememberIfChanged();
+    if (auto* source = keySource.getComponent())
+        source->removeKeyListener (keyForwarder.get());
     shutdownAudio();
     setLookAndFeel (nullptr);
 
@@ -207,10 +219,45 @@ MainContentComponent::~MainContentComponent()
     preferences.write();
 }
 
-std::array<juce::Button*, 13> MainContentComponent::listenedButtons()
+std::array<juce::Button*, 16> MainContentComponent::listenedButtons()
 {
     return { &openButton, &playButton, &settingsButton, &loopButton, &naturaliseButton, &streamButton,
-             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton, &fineButton };
+             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton, &fineButton,
+             &recentButton, &snapButton, &keysButton };
+}
+
+void MainContentComponent::setUpPracticeControls()
+{
+    for (juce::Component* child : std::initializer_list<juce::Component*> { &loopList, &timeDisplay, &trainerPanel,
+                                                                           &recentButton, &snapButton, &keysButton })
+        addAndMakeVisible (child);
+    snapButton.setClickingTogglesState (true);
+
+    loopList.onSelect = [this] (int index) { selectLoop (index); };
+    loopList.onRename = [this] (int index, const juce::String& name) { renameLoop (index, name); };
+    loopList.onRemove = [this] (int index) { removeLoop (index); };
+    timeDisplay.onEdgeTyped = [this] (bool isEnd, double seconds) { edgeTyped (isEnd, seconds); };
+    trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
+    trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
+    trainerPanel.setSettings ({ trainerSettings.startPercent, trainerSettings.stepPercent, trainerSettings.everyRepeats,
+                                trainerSettings.targetPercent });
+    showTrainer();
+
+    // The keys go to the window's commands (see KeyCommands.cpp); a button holding the focus would
+    // take RETURN for itself.
+    for (auto* child : getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setWantsKeyboardFocus (false);
+}
+
+void MainContentComponent::openLastFile()
+{
+    const auto recent = preferences.recentFiles();
+    if (recent.isEmpty())
+        return;
+    // Quietly: a file that no longer loads is simply not there.
+    currentFile = recent[0];
+    loadFile (currentFile);
 }
 
 std::array<juce::Slider*, 4> MainContentComponent::listenedSliders()
@@ -279,7 +326,16 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &freezeButton)
         transport.setFrozen (freezeButton.getToggleState());
     else if (button == &loopButton)
+    {
         transport.setLooping (loopButton.getToggleState());
+        settingsChanged();
+    }
+    else if (button == &recentButton)
+        showRecentMenu();
+    else if (button == &snapButton)
+        setSnapEdges (snapButton.getToggleState());
+    else if (button == &keysButton)
+        showKeyList();
     else if (button == &naturaliseButton)
         naturaliseClicked();
     else if (button == &resetButton)
@@ -301,6 +357,13 @@ void MainContentComponent::buttonClicked (juce::Button* button)
 void MainContentComponent::timerCallback()
 {
     takeBackgroundWork();
+    followPlayPosition();
+    if (runningTrainer)
+        showTrainer();
+    rememberIfChanged();
+    if (timerTicks % ticksPerPlacementCheck == 0)
+        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+            preferences.windowPlaced (window->getWindowStateAsString());
 
     // The pressed pause button blinks.
     if (++timerTicks % ticksPerBlink != 0 || ! pauseButton.getToggleState())

@@ -2,12 +2,19 @@
 #include "EngineRebuilder.h"
 #include "Feeder.h"
 #include "FileLoader.h"
+#include "FileMemory.h"
+#include "LoopLibrary.h"
+#include "LoopList.h"
 #include "MixSlider.h"
 #include "OutputRecorder.h"
 #include "ParameterModel.h"
 #include "Preferences.h"
+#include "RegionEdits.h"
 #include "SemitoneSlider.h"
+#include "Shortcuts.h"
 #include "SpeedSlider.h"
+#include "TimeDisplay.h"
+#include "TrainerPanel.h"
 #include "Transport.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
@@ -41,8 +48,24 @@ public:
     // The user's application-data folder / "Fennick" / "Varnel".
     static juce::File defaultStorageFolder();
 
+    // Below this size some control would be cut off or unreadable.
+    static constexpr int minimumWidth = 960, minimumHeight = 600;
+    // The loop list's column right of the waveform, the strip of times and trainer under it, and
+    // the least width of the column of A, B, mix and the outputs.
+    static constexpr int loopColumnWidth = 264, practiceStripHeight = 70, outputColumnWidth = 300;
+
+    // The main window's placement as last kept (DocumentWindow::getWindowStateAsString), empty
+    // before the first.
+    juce::String windowPlacement() const { return preferences.windowPlacement(); }
+
+    // Runs the command of a key, wherever the keyboard focus is, except while text is typed into
+    // a field; false for a key that has none.
+    bool keyCommand (const juce::KeyPress& key);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -72,6 +95,9 @@ public:
     // the engines cannot play, leaves the previous sample in place.
     void loadFile (const juce::File& file);
 
+    // Opens the file opened last, if it is still there; a failure is not announced.
+    void openLastFile();
+
     // Whether a load is in progress, and why the last one failed (empty after a success).
     bool isLoading() const noexcept { return loader.isLoading(); }
     const juce::String& loadProblem() const noexcept { return lastLoadProblem; }
@@ -86,7 +112,8 @@ private:
     };
 
     void addTransportButton (juce::Button& button);
-    std::array<juce::Button*, 13> listenedButtons();
+    std::array<juce::Button*, 16> listenedButtons();
+    void setUpPracticeControls();
     std::array<juce::Slider*, 4> listenedSliders();
 
     void transportChanged();
@@ -133,10 +160,61 @@ private:
 
     std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
     void seek (WaveformHit hit);
+    // The marker within grabbing reach of a press, if any.
+    std::optional<RegionEdge> markerNear (const juce::MouseEvent& e) const;
+    // The region with an edge dragged to a frame.
+    PlayRegion draggedEdge (RegionEdge edge, juce::int64 frame) const;
+
+    // The keys' commands (see Shortcuts.h).
+    void perform (shortcuts::Binding binding);
+    void showKeyList();
+    void stepSpeed (double percent);
+    void stepPitch (double semitones);
+    void backToStart();
+    void playFromNeedle();
+    void openRecent (int number); // from 1, the latest first
+    void showRecentMenu();
+
+    // The play region and the loops (see RegionControl.cpp).
+    enum class RegionChange
+    {
+        mark,   // taken from nowhere: no loop is active any more
+        refine, // the active loop follows
+        select  // a loop was chosen
+    };
+    PlayRegion playRegion() const;
+    void applyRegion (PlayRegion region, RegionChange change);
+    void editRegion (shortcuts::Binding binding);
+    void showRegion();
+    void setSnapEdges (bool on);
+    void edgeTyped (bool isEnd, double seconds);
+    void keepLoop();
+    void selectLoop (int index);
+    void stepLoop (int direction);
+    void renameLoop (int index, const juce::String& name);
+    void removeLoop (int index);
+    // Where a region edge set "here" goes: the play position while playing, else the needle.
+    juce::int64 heardPosition() const;
+    // The needle follows playback, and stays where it ended.
+    void followPlayPosition();
+    void showTimes();
+
+    // The speed trainer (see TrainerControl.cpp).
+    void setTrainerOn (bool on);
+    void trainerSettingsChanged (const TrainerPanel::Settings& settings);
+    void showTrainer();
+
+    // Each file's memory (see PracticeMemory.cpp).
+    FileRecord currentRecord() const;
+    void restore (const FileRecord& record);
+    // Something the memory keeps changed: it is written at the next tick.
+    void settingsChanged() { memoryIsStale = true; }
+    void rememberIfChanged();
 
     // ---- message thread
     const juce::File storageFolder;
 
+    juce::TextButton recentButton { "recent" }, snapButton { "snap" }, keysButton { "?" };
     juce::TextButton openButton { "open" }, playButton { "play" }, pauseButton { "||" },
         settingsButton { "settings" }, streamButton { "stream output" }, loopButton { "loop" },
         naturaliseButton { "naturalise formants" }, freezeButton { "freeze" }, resetButton { "reset" },
@@ -186,6 +264,23 @@ private:
     // ---- message thread
     juce::FlexBox buttonBox;
     int timerTicks = 0;
+
+    // ---- message thread: the practice workflow
+    LoopLibrary loops;
+    LoopList loopList;
+    TimeDisplay timeDisplay;
+    TrainerPanel trainerPanel;
+    bool snapEdges = false;
+    juce::int64 needle = 0;              // where playback is, or where it ended
+    FileRecord::SpeedTrainer trainerSettings;
+    std::optional<SpeedTrainer> runningTrainer; // while the trainer is on
+    FileMemory memory { storageFolder.getChildFile ("files") };
+    juce::String loadedFingerprint;      // of the file loaded; empty when it could not be read
+    FileRecord lastRemembered;
+    bool memoryIsStale = false;
+    std::unique_ptr<juce::KeyListener> keyForwarder;
+    juce::Component::SafePointer<juce::Component> keySource; // the top-level component it listens to
+    std::optional<RegionEdge> draggedMarker;                 // while a marker is dragged
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -4,7 +4,22 @@ void MainContentComponent::resized()
 {
     auto area = getLocalBounds();
     auto bottom = area.removeFromBottom (260);
-    waveform.setBounds (area.reduced (4));
+    auto practice = area.removeFromBottom (practiceStripHeight);
+
+    // The loops kept for the file stand beside the waveform they are drawn on.
+    area.reduce (4, 4);
+    loopList.setBounds (area.removeFromRight (loopColumnWidth - 4));
+    area.removeFromRight (4);
+    waveform.setBounds (area);
+
+    // Under the waveform: the times, the region's switches and the trainer.
+    practice.reduce (4, 2);
+    trainerPanel.setBounds (practice.removeFromRight (TrainerPanel::minimumWidth));
+    practice.removeFromRight (8);
+    auto switches = practice.removeFromRight (3 * 64).withSizeKeepingCentre (3 * 64, 28);
+    for (auto* button : { &snapButton, &recentButton, &keysButton })
+        button->setBounds (switches.removeFromLeft (64).reduced (3, 0));
+    timeDisplay.setBounds (practice.withSizeKeepingCentre (practice.getWidth(), TimeDisplay::minimumHeight));
 
     bottom.removeFromBottom (8);
     bottom.removeFromTop (8);
@@ -21,10 +36,10 @@ void MainContentComponent::resized()
 
     auto rest = bottom;
     rest.removeFromLeft (4);
-    auto right = rest.removeFromRight (rest.getWidth() / 3);
+    // The outputs' column keeps room for "save output" however narrow the window.
+    auto right = rest.removeFromRight (juce::jmax (outputColumnWidth, rest.getWidth() / 3));
     const auto buttonRow = rest.removeFromBottom (48);
     buttonBox.performLayout (buttonRow);
-
     // The engine mode's switch stands just left of A and B, both of which it sets, level with the
     // transport buttons and as tall.
     const auto modeColumn = right.removeFromLeft (80);

@@ -16,12 +16,17 @@ void MainContentComponent::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == &speedSlider)
     {
-        parameters.setSpeed (speedSlider.getValue());
+        // A hand on the speed ends the trainer, at the speed it now asks for.
+        const double value = speedSlider.getValue();
+        setTrainerOn (false);
+        speedSlider.setValue (value, juce::dontSendNotification);
+        parameters.setSpeed (value);
     }
     else if (slider == &mixSlider)
     {
         parameters.setMix (mixSlider.getValue());
     }
+    settingsChanged();
 }
 
 void MainContentComponent::showSelectedConfiguration()
@@ -35,6 +40,7 @@ void MainContentComponent::naturaliseClicked()
 {
     parameters.setNaturalise (naturaliseButton.getToggleState());
     showSelectedConfiguration();
+    settingsChanged();
 }
 
 void MainContentComponent::configSelected()
@@ -46,6 +52,7 @@ void MainContentComponent::configSelected()
 
 void MainContentComponent::resetClicked()
 {
+    setTrainerOn (false);
     parameters.reset();
     aButton.setToggleState (true, juce::dontSendNotification);
     showSelectedConfiguration();
@@ -60,5 +67,10 @@ void MainContentComponent::resetClicked()
     // While playing this is a seek, which the next block makes.
     feeder.setStartOrPosition (0);
     feeder.setRegionEnd (length);
-    waveform.repaint();
+    // The loops stay kept; none is played any more.
+    loops.deselect();
+    if (! transport.isActive())
+        needle = 0;
+    showRegion();
+    settingsChanged();
 }

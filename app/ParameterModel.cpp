@@ -23,6 +23,7 @@ void ParameterModel::setFormant (double semitones)
 
 void ParameterModel::setSpeed (double controlValue)
 {
+    speed = controlValue;
     feeder.speedValue = (float) controlValue;
 }
 

@@ -38,6 +38,8 @@ public:
     const Configuration& configuration (int index) const { return configurations[(size_t) index]; }
     const Configuration& selectedConfiguration() const { return configuration (selected); }
     bool naturalises() const noexcept { return naturalise; }
+    // As set, before the feeder takes it in single precision.
+    double speedControlValue() const noexcept { return speed; }
 
 private:
     void store (const Configuration& values, int index);
@@ -46,4 +48,5 @@ private:
     std::array<Configuration, 2> configurations;
     int selected = 0;
     bool naturalise = false;
+    double speed = 0.0;
 };

@@ -72,6 +72,14 @@ juce::Array<juce::File> Preferences::recentFiles() const
     return files;
 }
 
+void Preferences::windowPlaced (const juce::String& placement)
+{
+    if (placement == windowPlacement())
+        return;
+    properties.setValue ("window", placement);
+    write();
+}
+
 juce::File Preferences::dialogFolder (const juce::String& key) const
 {
     const juce::File folder (properties.getValue (key));

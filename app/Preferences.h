@@ -6,7 +6,8 @@
 // The folders the file dialogs start in: that of the last opened file ("open") and that of the
 // last output file ("save", the first opened file's until an output is written), and the engine
 // mode last chosen ("engine": "classic" or "fine"; fine until one is chosen), and the files last
-// opened ("recent": up to recentLimit paths, one a line, the latest first), kept between
+// opened ("recent": up to recentLimit paths, one a line, the latest first), and the main window's
+// placement ("window"), kept between
 // runs in "VarnelProperties.xml". The file is written whenever one of them changes, not only at
 // exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
 // silent: the defaults or the last file stand. [message thread]
@@ -29,6 +30,11 @@ public:
 
     // The recent files that still exist, the latest first.
     juce::Array<juce::File> recentFiles() const;
+
+    // The main window's placement, as juce::ResizableWindow writes it; written only when it
+    // differs from the one kept. Empty before the first.
+    void windowPlaced (const juce::String& placement);
+    juce::String windowPlacement() const { return properties.getValue ("window"); }
 
     // The folder a dialog starts in: the one kept under key, or the desktop when that is gone.
     juce::File dialogFolder (const juce::String& key) const;

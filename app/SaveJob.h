@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// The save job: renders a feeder's play region once, with its settings, into a WAV writer on a
+// The save job: renders a feeder's play region (as many passes as its offlinePasses: the speed
+// trainer's whole schedule when it is on), with its settings, into a WAV writer on a
 // thread of its own, behind a modal progress window with a "cancel" button. It renders a copy of
 // the feeder (the same sample, engines of its own in the mode asked for), so the audio callback
 // goes on untouched while it runs.

@@ -30,10 +30,15 @@ VarnelApplication::MainWindow::MainWindow (const juce::String& name)
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainContentComponent(), true);
+    auto* content = new MainContentComponent();
+    setContentOwned (content, true);
     setResizable (true, true);
-    centreWithSize (getWidth(), getHeight());
+    setResizeLimits (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight, 1 << 14, 1 << 14);
+    // Where the user left it; the framework keeps a restored window on a screen.
+    if (! restoreWindowStateFromString (content->windowPlacement()))
+        centreWithSize (getWidth(), getHeight());
     setVisible (true);
+    content->openLastFile();
 
     if (auto* peer = getPeer())
         peer->setIcon (juce::ImageCache::getFromMemory (VarnelResources::VarnelIcon_png, VarnelResources::VarnelIcon_pngSize));

@@ -1,6 +1,8 @@
 #include "MainContentComponent.h"
 
-// Presses and drags on the waveform edit the region markers while stopped and seek while playing.
+// Presses and drags on the waveform edit the region markers while stopped and seek while playing;
+// a marker pressed within reach is dragged, and SHIFT (start) or CTRL / the right button (end)
+// set an edge, playing or not.
 // The waveform forwards its events with positions relative to itself, and its viewport maps
 // columns to frames at whatever zoom it shows. The feeder keeps every region at least its
 // shortest length: a click right of the region's end starts a new region there that runs to the
@@ -36,27 +38,43 @@ void MainContentComponent::seek (WaveformHit hit)
     feeder.setStartOrPosition (hit.frame);
 }
 
+std::optional<RegionEdge> MainContentComponent::markerNear (const juce::MouseEvent& e) const
+{
+    // Within this many pixels of a marker a press takes hold of it.
+    constexpr int reach = 5;
+    if (feeder.sample().getNumSamples() == 0 || e.eventComponent != &waveform)
+        return std::nullopt;
+
+    const int x = juce::roundToInt (e.position.x);
+    const int toStart = std::abs (x - waveform.startMarkerX());
+    const int toEnd = std::abs (x - waveform.endMarkerX());
+    if (std::min (toStart, toEnd) > reach)
+        return std::nullopt;
+    // Two markers in reach: the nearer, or the one on the pointer's side.
+    if (toStart == toEnd)
+        return x > waveform.startMarkerX() ? RegionEdge::end : RegionEdge::start;
+    return toStart < toEnd ? RegionEdge::start : RegionEdge::end;
+}
+
 void MainContentComponent::mouseDown (const juce::MouseEvent& e)
 {
     const auto hit = hitOnWaveform (e, false);
     if (! hit)
         return;
 
-    // While playing the feeder posts the seek to the next block.
-    if (transport.isActive())
-    {
-        seek (*hit);
+    // A marker is taken hold of by a plain press, at any zoom, playing or not.
+    if (! e.mods.isAnyModifierKeyDown() && ! e.mods.isRightButtonDown() && (draggedMarker = markerNear (e)))
         return;
-    }
 
-    if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
-        feeder.setRegionEnd (hit->frame);
+    const bool setsEnd = e.mods.isRightButtonDown() || e.mods.isCtrlDown();
+    // Playing, a plain click seeks; the feeder posts it to the next block.
+    if (transport.isActive() && ! setsEnd && ! e.mods.isShiftDown())
+        seek (*hit);
+    else if (setsEnd)
+        applyRegion (draggedEdge (RegionEdge::end, hit->frame), RegionChange::mark);
     else
-        feeder.setStartOrPosition (hit->frame);
-
-    waveform.setStartMarker (feeder.regionStart.load());
-    waveform.setEndMarker (feeder.regionEnd.load());
-    waveform.repaint();
+        applyRegion (RegionEdits (feeder.sample(), feeder.sampleRate()).withEdgeAt (playRegion(), RegionEdge::start, hit->frame),
+                     RegionChange::mark);
 }
 
 void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
@@ -65,22 +83,36 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
     if (! hit)
         return;
 
+    if (draggedMarker)
+    {
+        applyRegion (draggedEdge (*draggedMarker, hit->frame), RegionChange::refine);
+        return;
+    }
+
     if (transport.isActive())
     {
         seek (*hit);
         return;
     }
 
-    // Stopped: only this thread moves the region or starts playback.
-    if (hit->frame < feeder.regionStart.load())
-    {
-        feeder.setStartOrPosition (hit->frame);
-        waveform.setStartMarker (feeder.regionStart.load());
-    }
+    // Stopped: left of the start the start follows, else the end does.
+    const auto edge = hit->frame < feeder.regionStart.load() ? RegionEdge::start : RegionEdge::end;
+    applyRegion (draggedEdge (edge, hit->frame), RegionChange::mark);
+}
+
+PlayRegion MainContentComponent::draggedEdge (RegionEdge edge, juce::int64 frame) const
+{
+    // A dragged edge stops where the region would become too short; it never jumps past the other.
+    const auto shortest = feeder.shortestRegionFrames();
+    auto region = playRegion();
+    if (edge == RegionEdge::start)
+        region.start = std::min (frame, region.end - shortest);
     else
-    {
-        feeder.setRegionEnd (hit->frame);
-        waveform.setEndMarker (feeder.regionEnd.load());
-    }
-    waveform.repaint();
+        region.end = std::max (frame, region.start + shortest);
+    return region;
+}
+
+void MainContentComponent::mouseUp (const juce::MouseEvent&)
+{
+    draggedMarker.reset();
 }

@@ -163,6 +163,7 @@ void Feeder::copyControlsFrom (const Feeder& other)
     loopEnabled = other.loopEnabled.load();
     regionStart = other.regionStart.load();
     regionEnd = other.regionEnd.load();
+    offlinePasses = other.offlinePasses.load();
     postedPassSpeeds = other.postedPassSpeeds;
     passSpeedsMailbox.publish (postedPassSpeeds);
 }

@@ -103,8 +103,8 @@ public:
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
-    // [message thread] Gives this feeder another's pitches, formants, speed, trainer, mix, loop
-    // and region (this one must hold the same sample), so that it renders what the other would
+    // [message thread] Gives this feeder another's pitches, formants, speed, trainer, mix, loop,
+    // region and offline passes (this one must hold the same sample), so that it renders what the other would
     // play.
     void copyControlsFrom (const Feeder& other);
 

@@ -10,8 +10,9 @@ export CCACHE_NOHASHDIR=true
 BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libjack-jackd2-dev
                 libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev librubberband-dev libsoundtouch-dev)
 
-# The end-to-end test runs the application in a window under Xvfb, playing through JACK.
-TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox)
+# The end-to-end test runs the application in a window under Xvfb, playing through JACK, and reads
+# what it kept for a file with jq.
+TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox jq)
 
 # The engine's call-sequence fuzzer: clang with the libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -210,9 +210,13 @@ void Waveform::mouseDrag (const juce::MouseEvent& e)
         parent->mouseDrag (e);
 }
 
-void Waveform::mouseUp (const juce::MouseEvent&)
+void Waveform::mouseUp (const juce::MouseEvent& e)
 {
-    rulerDragX.reset();
+    if (std::exchange (rulerDragX, std::nullopt))
+        return;
+
+    if (auto* parent = getParentComponent())
+        parent->mouseUp (e);
 }
 
 void Waveform::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -38,8 +38,8 @@ public:
     void setStartMarker (juce::int64 sample);
     void setEndMarker (juce::int64 sample);
 
-    // Audio thread: the read position of the block just played; only stored here, the view's
-    // timer shows it. Positions outside the sample are ignored.
+    // Any thread: the play position; only stored here, the view's timer shows it. Positions
+    // outside the sample are ignored.
     void setPlayPosition (juce::int64 sample);
 
     // Message thread. Loops as (name, start, end) in frames; `active` indexes the highlighted

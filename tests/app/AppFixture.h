@@ -26,9 +26,18 @@ struct MainContentInspector
           currentFileName (c.currentFileName), parameters (c.parameters),
           auxWindows (c.auxWindows), output (c.output),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
-          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager)
+          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager),
+          recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton), loops (c.loops),
+          loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), needle (c.needle),
+          memory (c.memory)
     {
     }
+
+    // A key pressed wherever the focus is.
+    bool press (const juce::KeyPress& key) { return component.keyCommand (key); }
+    bool press (juce::juce_wchar character) { return press (juce::KeyPress (character, 0, character)); }
+    bool trainerRuns() const { return component.runningTrainer.has_value(); }
+    FileRecord record() const { return component.currentRecord(); }
 
     void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
     std::pair<double, double> config (int index) const
@@ -58,6 +67,13 @@ struct MainContentInspector
     juce::ProgressBar& loadProgressBar;
     juce::TextButton& cancelLoadButton;
     juce::AudioFormatManager& formatManager;
+    juce::TextButton &recentButton, &snapButton, &keysButton;
+    LoopLibrary& loops;
+    LoopList& loopList;
+    TimeDisplay& timeDisplay;
+    TrainerPanel& trainerPanel;
+    juce::int64& needle;
+    FileMemory& memory;
 };
 
 namespace app_test
@@ -131,6 +147,8 @@ protected:
     void build()
     {
         component = std::make_unique<MainContentComponent> (storage);
+        // A 992-pixel waveform: 50 frames per column of the test files.
+        component->setSize (1000 + MainContentComponent::loopColumnWidth, 720);
         auto& devices = component->deviceManager;
         devices.closeAudioDevice();
         devices.addAudioDeviceType (std::make_unique<ManualAudioDeviceType>());

@@ -47,7 +47,10 @@ TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
              { ui->freezeButton, "freeze", true, juce::KeyPress ('f'), "Freeze the playback and loop the moment in time [F]" },
              { ui->resetButton, "reset", false, juce::KeyPress ('r'), "Reset all [R]" },
              { ui->streamButton, "stream output", false, juce::KeyPress ('s'), "Stream the real-time output as a WAV [S]" },
-             { ui->saveButton, "save output", false, std::nullopt, "Save the current output as a WAV file" },
+             { ui->saveButton, "save output", false, std::nullopt, "Save the current output as a WAV file [CTRL+S]" },
+             { ui->recentButton, "recent", false, std::nullopt, "Open one of the last files opened [CTRL+1 ... 9]" },
+             { ui->snapButton, "snap", true, std::nullopt, "Region edges snap to the nearest zero crossing [Z]" },
+             { ui->keysButton, "?", false, std::nullopt, "Every key and what it does [?]" },
              { ui->aButton, "A", true, std::nullopt, "Select 'A' configuration" },
              { ui->bButton, "B", true, std::nullopt, "Select 'B' configuration" },
              { ui->fineButton, "fine", true, std::nullopt,
@@ -74,9 +77,10 @@ TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
     EXPECT_EQ (ui->bButton.getRadioGroupId(), 11);
 
     for (auto [slider, tooltip] : { std::pair<juce::Slider*, const char*> { &ui->mixSlider, "Mix A to B amount" },
-                                    { &ui->pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping" },
+                                    { &ui->pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping [U / J]" },
                                     { &ui->formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
-                                    { &ui->speedSlider, "Speed in percent of original. Use SHIFT to remove snapping" } })
+                                    { &ui->speedSlider,
+                                      "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN, SHIFT: 1 %]" } })
         EXPECT_EQ (slider->getTooltip(), tooltip);
 }
 
@@ -94,7 +98,7 @@ TEST_F (AppControls, SlidersAndLabelsAreSetUpForTheirValues)
     EXPECT_EQ (ui->pitchSlider.labelSet, 1);
     EXPECT_EQ (ui->formantSlider.labelSet, 1);
     EXPECT_EQ (ui->speedSlider.labelSet, 0);
-    EXPECT_EQ (ui->speedSlider.getTextFromValue (0.0), "100.000%");
+    EXPECT_EQ (ui->speedSlider.getTextFromValue (0.0), "100%");
 
     EXPECT_EQ (ui->mixSlider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (ui->mixSlider.getRange(), juce::Range<double> (0.0, 1.0));

@@ -7,19 +7,6 @@ namespace
 class AppLayout : public AppTest
 {
 protected:
-    struct Placement
-    {
-        const char* name;
-        juce::Component& component;
-        juce::Rectangle<int> bounds;
-    };
-
-    void expectPlacements (std::initializer_list<Placement> placements)
-    {
-        for (const auto& p : placements)
-            EXPECT_EQ (p.component.getBounds(), p.bounds) << p.name;
-    }
-
     // The component's own painting, without its children.
     juce::Image paintedBackground()
     {
@@ -30,58 +17,70 @@ protected:
     }
 };
 
+// On one line, or on two (as the buttons draw a text too long for one) when the button is tall
+// enough, split at the space that best halves it.
+bool textFits (juce::TextButton& button)
+{
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+    const float room = (float) button.getWidth() - 6.0f;
+    const auto text = button.getButtonText();
+    if (font.getStringWidthFloat (text) <= room)
+        return true;
+    if ((float) button.getHeight() < 2.0f * font.getHeight())
+        return false;
+    float best = std::numeric_limits<float>::max();
+    for (int space = text.indexOfChar (' '); space >= 0; space = text.indexOfChar (space + 1, ' '))
+        best = std::min (best, std::max (font.getStringWidthFloat (text.substring (0, space)),
+                                         font.getStringWidthFloat (text.substring (space + 1))));
+    return best <= room;
+}
+
 bool near (juce::Colour c, int r, int g, int b)
 {
     return std::abs (c.getRed() - r) <= 2 && std::abs (c.getGreen() - g) <= 2 && std::abs (c.getBlue() - b) <= 2;
 }
 } // namespace
 
-TEST_F (AppLayout, StartSizeMatchesTheWorkedExample)
+// From the smallest window up, every control keeps its own place: whole, inside the window, apart
+// from every other (the slider captions lie on their sliders by design), with room for its text.
+TEST_F (AppLayout, FromTheMinimumSizeUpEveryControlIsWholeApartAndReadable)
 {
-    ASSERT_EQ (component->getBounds(), juce::Rectangle<int> (0, 0, 1000, 512));
+    const int minW = MainContentComponent::minimumWidth, minH = MainContentComponent::minimumHeight;
+    for (const auto& size : { juce::Point<int> { minW, minH }, { 1200, 720 }, { 1920, 1080 }, { minW, 1000 }, { 1600, minH } })
+    {
+        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
+        component->setSize (size.x, size.y);
 
-    expectPlacements ({
-        { "waveform", ui->waveform, { 4, 4, 992, 244 } },
-        { "pitch slider", ui->pitchSlider, { 0, 266, 1000, 43 } },
-        { "pitch label", ui->pitchLabel, { 330, 274, 120, 55 } },
-        { "formant slider", ui->formantSlider, { 0, 321, 1000, 43 } },
-        { "formant label", ui->formantLabel, { 330, 329, 120, 55 } },
-        { "speed slider", ui->speedSlider, { 0, 376, 1000, 43 } },
-        { "speed label", ui->speedLabel, { 330, 384, 120, 55 } },
-        { "A", ui->aButton, { 748, 429, 30, 36 } },
-        { "B", ui->bButton, { 748, 465, 30, 35 } },
-        { "mix", ui->mixSlider, { 778, 429, 70, 71 } },
-        { "save output", ui->saveButton, { 848, 448, 136, 24 } },
-        { "stream output", ui->streamButton, { 848, 476, 136, 24 } },
-        // The button box (4, 456, 664, 48) holds one row, each button inside a 5-pixel margin and
-        // stretched to the row's height.
-        { "open", ui->openButton, { 9, 461, 60, 38 } },
-        { "play", ui->playButton, { 79, 461, 88, 38 } },
-        { "||", ui->pauseButton, { 177, 461, 40, 38 } },
-        { "settings", ui->settingsButton, { 227, 461, 80, 38 } },
-        { "loop", ui->loopButton, { 317, 461, 60, 38 } },
-        { "naturalise formants", ui->naturaliseButton, { 387, 461, 100, 38 } },
-        { "freeze", ui->freezeButton, { 497, 461, 60, 38 } },
-        { "reset", ui->resetButton, { 567, 461, 60, 38 } },
-        // Beside A and B, which it sets, level with the button box's row.
-        { "fine", ui->fineButton, { 678, 461, 60, 38 } },
-    });
-}
+        std::vector<juce::Component*> placed;
+        for (auto* child : component->getChildren())
+            if (child->isVisible() && dynamic_cast<juce::Label*> (child) == nullptr)
+                placed.push_back (child);
 
-TEST_F (AppLayout, BelowHeight260TheControlsTakeEverythingAndTheWaveformNothing)
-{
-    component->setSize (1000, 200);
+        for (auto* child : placed)
+        {
+            const auto name = child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name());
+            EXPECT_TRUE (component->getLocalBounds().contains (child->getBounds())) << name << " sticks out";
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                EXPECT_GE (button->getHeight(), 20) << button->getButtonText();
+                EXPECT_TRUE (textFits (*button)) << button->getButtonText() << " does not fit in " << button->getBounds().toString();
+            }
+            for (auto* other : placed)
+                EXPECT_TRUE (other == child || ! child->getBounds().intersects (other->getBounds()))
+                    << name << " overlaps " << typeid (*other).name() << " at " << child->getBounds().toString();
+        }
 
-    EXPECT_EQ (ui->waveform.getHeight(), 0);
-    expectPlacements ({
-        { "pitch slider", ui->pitchSlider, { 0, 14, 1000, 43 } },
-        { "formant label", ui->formantLabel, { 330, 77, 120, 55 } },
-        { "speed slider", ui->speedSlider, { 0, 124, 1000, 43 } },
-        // 19 rows are left for the A/B column and the outputs, 11 inside their margins.
-        { "A", ui->aButton, { 748, 177, 30, 6 } },
-        { "B", ui->bButton, { 748, 183, 30, 5 } },
-        { "stream output", ui->streamButton, { 848, 177, 136, 11 } },
-    });
+        for (auto* slider : std::initializer_list<juce::Slider*> { &ui->pitchSlider, &ui->formantSlider, &ui->speedSlider })
+            EXPECT_GE (slider->getHeight(), 40);
+        EXPECT_GE (ui->mixSlider.getHeight(), 60);
+        EXPECT_GE (ui->waveform.getHeight(), 200);
+        EXPECT_GE (ui->loopList.getWidth(), LoopList::minimumWidth);
+        EXPECT_GE (ui->loopList.getHeight(), 2 * LoopList::rowHeight);
+        EXPECT_GE (ui->timeDisplay.getWidth(), TimeDisplay::minimumWidth);
+        EXPECT_GE (ui->timeDisplay.getHeight(), TimeDisplay::minimumHeight);
+        EXPECT_GE (ui->trainerPanel.getWidth(), TrainerPanel::minimumWidth);
+        EXPECT_GE (ui->trainerPanel.getHeight(), TrainerPanel::minimumHeight);
+    }
 }
 
 TEST_F (AppLayout, ALoadedSampleIsRedrawnForTheNewWidth)
@@ -100,14 +99,16 @@ TEST_F (AppLayout, ALoadedSampleIsRedrawnForTheNewWidth)
     };
     ASSERT_GT (blackRows(), 10);
 
-    component->setSize (600, 512);
+    // Column 450 of 688 lies in the second, silent half.
+    component->setSize (1000 + MainContentComponent::loopColumnWidth - 304, 720);
 
-    EXPECT_EQ (ui->waveform.getWidth(), 592);
+    EXPECT_EQ (ui->waveform.getWidth(), 688);
     EXPECT_EQ (blackRows(), 1);
 }
 
 TEST_F (AppLayout, BackgroundIsAVerticalGradientStarting200RowsAboveTheBottom)
 {
+    component->setSize (1000, 512);
     auto image = paintedBackground();
     // y0 = 312; the gradient reaches its dark end 232 rows further down, below the window.
     for (int x : { 0, 500, 999 })

@@ -41,7 +41,7 @@ protected:
 
     void markRegion()
     {
-        mouse (Action::press, 248.0f);
+        mouse (Action::press, 248.0f, 100.0f, juce::ModifierKeys::shiftModifier);
         mouse (Action::press, 744.0f, 100.0f, juce::ModifierKeys::rightButtonModifier);
         ASSERT_EQ (ui->feeder.regionStart.load(), 12400);
         ASSERT_EQ (ui->feeder.regionEnd.load(), 37200);
@@ -105,8 +105,7 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
              { "click inside", Action::press, 500.0f, 0, 25000 },
              { "click right of the region", Action::press, 900.0f, 0, 12400 },
              { "drag inside", Action::drag, 600.0f, 0, 30000 },
-             { "click left of the region", Action::press, 100.0f, 0, 12400 },
-             { "right click inside seeks too", Action::press, 700.0f, right, 35000 } })
+             { "click left of the region", Action::press, 100.0f, 0, 12400 } })
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
@@ -118,6 +117,39 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
     }
 }
 
+// Playing, the region changes without a seek: a right click sets the end, a SHIFT click the
+// start, and a marker pressed and dragged moves with the pointer.
+TEST_F (AppMouse, WhilePlayingTheRegionIsSetAndItsMarkersDraggedWithoutASeek)
+{
+    loadAndMarkRegion();
+    click (ui->playButton);
+    ui->feeder.applyPendingRequest();
+    mouse (Action::press, 500.0f);
+    ui->feeder.applyPendingRequest();
+    ASSERT_EQ (readPosition(), 25000);
+
+    for (const auto& step : std::initializer_list<RegionEdit> {
+             { "right click sets the end", Action::press, 700.0f, right, 12400, 35000 },
+             { "SHIFT click sets the start", Action::press, 300.0f, juce::ModifierKeys::shiftModifier, 15000, 35000 },
+             { "the end marker taken hold of", Action::press, 702.0f, 0, 15000, 35000 },
+             { "and dragged", Action::drag, 800.0f, 0, 15000, 40000 },
+             { "and let go", Action::release, 800.0f, 0, 15000, 40000 },
+             { "the start marker taken hold of", Action::press, 297.0f, 0, 15000, 40000 },
+             { "and dragged", Action::drag, 200.0f, 0, 10000, 40000 } })
+    {
+        SCOPED_TRACE (step.what);
+        mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        ui->feeder.applyPendingRequest();
+        EXPECT_EQ (readPosition(), 25000) << "no seek";
+        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
+        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+    }
+    mouse (Action::release, 200.0f);
+    mouse (Action::press, 600.0f);
+    ui->feeder.applyPendingRequest();
+    EXPECT_EQ (readPosition(), 30000) << "a plain click seeks again";
+}
+
 TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
 {
     // No sample: nothing to mark.
@@ -126,7 +158,7 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
     EXPECT_EQ (ui->feeder.regionEnd.load(), 0);
 
     loadAndMarkRegion();
-    for (float y : { 0.0f, 3.9f, 248.0f })
+    for (float y : { 0.0f, 3.9f, (float) ui->waveform.getBottom() })
     {
         mouse (Action::press, 500.0f, y);
         mouse (Action::drag, 900.0f, y);
@@ -152,10 +184,10 @@ TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
 
     // Each case starts from the region 12400 .. 37200.
     for (const auto& c : std::initializer_list<RegionEdit> {
-             { "a click one column right of the end starts a region there to the sample's end", Action::press, 745.0f,
-               0, 37250, length },
-             { "a click on the end", Action::press, 744.0f, 0, 37200, length },
-             { "a click just left of the end", Action::press, 740.0f, 0, 37000, length },
+             { "a click right of the end starts a region there to the sample's end", Action::press, 760.0f,
+               0, 38000, length },
+             { "a CTRL click on the end", Action::press, 744.0f, ctrl, 12400, 37200 },
+             { "a press on the end marker alone changes nothing", Action::press, 744.0f, 0, 12400, 37200 },
              { "a click in the sample's last frames keeps the shortest region before its end", Action::press, 995.0f,
                0, length - shortest, length },
              { "a right click on the start", Action::press, 248.0f, right, 12400, 12400 + shortest },
@@ -166,6 +198,7 @@ TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
         SCOPED_TRACE (c.what);
         markRegion();
         mouse (c.action, c.x, 100.0f, juce::ModifierKeys (c.mods));
+        mouse (Action::release, c.x);
         EXPECT_EQ (ui->feeder.regionStart.load(), c.start);
         EXPECT_EQ (ui->feeder.regionEnd.load(), c.end);
         EXPECT_EQ (ui->waveform.startMarkerX(), (int) (c.start / 50));

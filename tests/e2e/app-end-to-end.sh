@@ -5,7 +5,9 @@
 # is checked), captures what the application plays, pauses and resumes with P; streams the output of a noise into a
 # file and finds what JACK captured meanwhile in it; saves the output and compares the file with
 # varnel-render's and dismisses the message that says where it went; quits and checks that the
-# preferences were written.
+# preferences were written. Starts again to practise: a region marked with "[" and "]" while
+# playing, kept with "m", the speed raised with the up arrow; after a restart the file opened
+# again saves exactly what varnel-render makes of the loop its memory holds.
 # Opens a ten-minute file while the device runs and records through a writer slowed on purpose:
 # JACK must report no late cycle of the application's meanwhile, other than those in which the
 # machine itself stalled (seen by the stall witness).
@@ -218,28 +220,36 @@ expect_no_late_cycle_since "while recording through a slowed writer" "$first_rec
 press space
 sleep 1
 
-# Save output with pitch +12 (a click on the pitch slider's 12 mark; it snaps to whole
-# semitones): the file must be the one varnel-render makes with the same settings.
-xdotool mousemove --window "$WINDOW" 739 278 click 1
-answer "$WORK/out/saved.wav"
-xdotool mousemove --window "$WINDOW" 916 460 click 1
-saved_and_closed ()
+# Saves the output with CTRL+S into $1 and waits for it; the file must then be the one
+# varnel-render makes from noise.wav with the options after it.
+save_and_compare () # save_and_compare NAME VARNEL_RENDER_OPTIONS...
 {
-    [ -f "$WORK/out/saved.wav" ] || return 1
-    xdotool search --onlyvisible --name '^Saving audio' > /dev/null 2>&1 && return 1
-    local size; size=$(stat -c %s "$WORK/out/saved.wav"); sleep 1
-    [ "$size" = "$(stat -c %s "$WORK/out/saved.wav")" ]
+    local name="$1"; shift
+    answer "$WORK/out/$name.wav"
+    press ctrl+s
+    saved_and_closed ()
+    {
+        [ -f "$WORK/out/$name.wav" ] || return 1
+        xdotool search --onlyvisible --name '^Saving audio' > /dev/null 2>&1 && return 1
+        local size; size=$(stat -c %s "$WORK/out/$name.wav"); sleep 1
+        [ "$size" = "$(stat -c %s "$WORK/out/$name.wav")" ]
+    }
+    wait_for 300 saved_and_closed || fail "the save of $name did not finish"
+    "$RENDER" "$WORK/music/noise.wav" "$WORK/out/$name-rendered.wav" --rate 48000 "$@" > "$WORK/render.log" 2>&1 \
+        || fail "varnel-render failed"
+    cmp "$WORK/out/$name.wav" "$WORK/out/$name-rendered.wav" || fail "the saved $name differs from varnel-render's ($*)"
+    echo "saved $name: identical to varnel-render $* ($(stat -c %s "$WORK/out/$name.wav") bytes)"
+    # The save ends with a message saying where the file went; Return dismisses it.
+    local title="^Saved \"$name.wav\"\$"
+    wait_for 50 xdotool search --onlyvisible --name "$title" || fail "no message at the end of the save"
+    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$title" | head -n 1)" key Return
+    message_closed () { ! xdotool search --onlyvisible --name "$title"; }
+    wait_for 50 message_closed || fail "the message at the end of the save did not close"
 }
-wait_for 300 saved_and_closed || fail "the save did not finish"
-"$RENDER" "$WORK/music/noise.wav" "$WORK/out/rendered.wav" --pitch 12 --rate 48000 > "$WORK/render.log" 2>&1 \
-    || fail "varnel-render failed"
-cmp "$WORK/out/saved.wav" "$WORK/out/rendered.wav" || fail "the saved file differs from varnel-render's"
-echo "saved: identical to varnel-render's file ($(stat -c %s "$WORK/out/saved.wav") bytes)"
-# The save ends with a message saying where the file went; Return dismisses it.
-wait_for 50 xdotool search --onlyvisible --name '^Saved "saved.wav"$' || fail "no message at the end of the save"
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Saved "saved.wav"$' | head -n 1)" key Return
-saved_message_closed () { ! xdotool search --onlyvisible --name '^Saved "saved.wav"$'; }
-wait_for 50 saved_message_closed || fail "the message at the end of the save did not close"
+
+# Pitch +12 by its key, twelve semitones up.
+for _ in $(seq 12); do press u; done
+save_and_compare saved --pitch 12
 
 # Quitting through the window manager's close writes the preferences.
 press alt+F4
@@ -248,4 +258,51 @@ wait_for 100 app_ended || fail "the application did not quit"
 PROPERTIES="$SETTINGS/VarnelProperties.xml"
 [ -f "$PROPERTIES" ] || fail "no preferences written"
 grep -q "$WORK/music" "$PROPERTIES" || fail "the open folder was not remembered: $(cat "$PROPERTIES")"
+
+# Practice: a region marked while playing, kept as a loop, the speed raised by its key; after a
+# restart the same file gets them back, to the frame: "save output" renders exactly what
+# varnel-render renders for the region the file's memory holds.
+start_app ()
+{
+    "$APP" > "$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=($APP_PID)
+    wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
+    wait_for 100 xdotool search --onlyvisible --name '^Varnel$' || fail "no window titled Varnel"
+    WINDOW="$(xdotool search --onlyvisible --name '^Varnel$' | head -n 1)"
+}
+quit_app ()
+{
+    press alt+F4
+    wait_for 100 app_ended || fail "the application did not quit"
+}
+start_app
+answer "$WORK/music/noise.wav"
+press o
+sleep 1.5
+press space
+sleep 0.5
+press bracketleft
+sleep 1
+press bracketright
+press m
+press Up
+press space
+sleep 1
+quit_app
+
+MEMORY="$(ls "$SETTINGS"/files/*.json 2> /dev/null | head -n 1)"
+[ -f "$MEMORY" ] || fail "nothing was kept for the file"
+loop_edge () { jq -r ".loops[0].$1" "$MEMORY"; }
+LOOP_START="$(loop_edge start)"; LOOP_END="$(loop_edge end)"
+awk -v s="$LOOP_START" -v e="$LOOP_END" 'BEGIN { exit ! (e - s > 0.8 && e - s < 1.6) }' \
+    || fail "the kept loop does not span about a second: $LOOP_START to $LOOP_END"
+echo "kept: a loop from $LOOP_START s to $LOOP_END s and the speed $(jq -r .speed "$MEMORY") %"
+
+start_app
+answer "$WORK/music/noise.wav"
+press o
+sleep 1.5
+save_and_compare practice --pitch 12 --speed 105 --start "$LOOP_START" --end "$LOOP_END"
+quit_app
 echo "end to end: passed"

@@ -1,0 +1,257 @@
+// The practice workflow as a user drives it: keys that reach their commands wherever the focus
+// is, region edits playing or not, kept loops, the needle that keeps its place, the trainer and
+// each file's memory across a restart.
+
+#include "AppFixture.h"
+#include "FeederFixture.h"
+#include "SpeedLaw.h"
+
+using namespace app_test;
+
+namespace
+{
+constexpr juce::int64 msFrames = 48; // one millisecond at the device's rate
+
+class AppPractice : public AppTest
+{
+protected:
+    static juce::KeyPress key (int code, int mods = 0) { return juce::KeyPress (code, juce::ModifierKeys (mods), 0); }
+
+    juce::int64 start() const { return ui->feeder.regionStart.load(); }
+    juce::int64 end() const { return ui->feeder.regionEnd.load(); }
+    double speedPercent() const { return speed_law::percentFromValue (ui->parameters.speedControlValue()); }
+
+    void setRegion (juce::int64 from, juce::int64 to)
+    {
+        ui->needle = from;
+        ui->press ('[');
+        ui->needle = to;
+        ui->press (']');
+    }
+
+    // Device blocks, each followed by the component's timer, as in real time.
+    void playBlocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            renderBlock();
+            component->timerCallback();
+        }
+        pumpMessages();
+    }
+};
+} // namespace
+
+// Each key of the region, from the region the step before left (frames at 48 kHz).
+TEST_F (AppPractice, RegionKeysEditTheRegionToTheMillisecond)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    constexpr int shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::ctrlModifier;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::int64 start, end;
+    };
+    for (const auto& step : std::initializer_list<Step> {
+             { "[ and ] at the needle", [&] { setRegion (12000, 36000); }, 12000, 36000 },
+             { "right: start 10 ms later", [&] { ui->press (key (juce::KeyPress::rightKey)); }, 12480, 36000 },
+             { "shift+left: start 100 ms earlier", [&] { ui->press (key (juce::KeyPress::leftKey, shift)); }, 7680, 36000 },
+             { "ctrl+left: end 10 ms earlier", [&] { ui->press (key (juce::KeyPress::leftKey, ctrl)); }, 7680, 35520 },
+             { "ctrl+shift+right: end 100 ms later", [&] { ui->press (key (juce::KeyPress::rightKey, ctrl | shift)); }, 7680, 40320 },
+             { "h halves", [&] { ui->press ('h'); }, 7680, 24000 },
+             { "d doubles", [&] { ui->press ('d'); }, 7680, 40320 },
+             { "page down shifts by the length", [&] { ui->press (key (juce::KeyPress::pageDownKey)); }, 40320, 72960 },
+             { "page down stops at the end", [&] { ui->press (key (juce::KeyPress::pageDownKey)); }, 63360, 96000 },
+             { "page up", [&] { ui->press (key (juce::KeyPress::pageUpKey)); }, 30720, 63360 } })
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        EXPECT_EQ (start(), step.start);
+        EXPECT_EQ (end(), step.end);
+        EXPECT_EQ (ui->waveform.startMarkerX(), ui->waveform.viewport().columnOf (step.start)) << "the markers show it";
+    }
+
+    // Snapping on moves both edges to a crossing of the mixed-down tones (220 and 440 Hz).
+    ui->press ('z');
+    EXPECT_TRUE (ui->snapButton.getToggleState());
+    const auto& tone = ui->feeder.sample();
+    auto mixAt = [&] (juce::int64 frame) { return tone.getSample (0, (int) frame) + tone.getSample (1, (int) frame); };
+    for (const auto edge : { start(), end() })
+        EXPECT_TRUE (edge == 0 || edge == 96000 || mixAt (edge - 1) * mixAt (edge) <= 0.0f) << "frame " << edge;
+}
+
+// Playing, "[" and "]" take the play position and the region changes without a seek: playback
+// goes on from where it is.
+TEST_F (AppPractice, WhilePlayingTheEdgesTakeThePlayPositionWithoutASeek)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    click (ui->playButton);
+    playBlocks (20);
+    const auto position = ui->feeder.playPosition.load();
+    ASSERT_GT (position, 5000);
+
+    ui->press ('[');
+    EXPECT_EQ (start(), position);
+    const auto read = FeederInspector::readPosition (ui->feeder, 0);
+    renderBlock();
+    EXPECT_EQ (FeederInspector::readPosition (ui->feeder, 0), read + 512) << "no seek";
+
+    playBlocks (20);
+    ui->press (']');
+    EXPECT_EQ (end(), ui->feeder.playPosition.load());
+    EXPECT_TRUE (ui->feeder.isActive());
+}
+
+TEST_F (AppPractice, LoopsAreKeptSelectedRenamedAndRemoved)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    setRegion (10000, 20000);
+    ui->press ('m');
+    setRegion (50000, 70000);
+    EXPECT_EQ (ui->loops.activeIndex(), -1) << "a region marked anew belongs to no loop";
+    ui->press ('m');
+    ASSERT_EQ (ui->loops.loops().size(), 2u);
+
+    ui->press ('1');
+    EXPECT_EQ (start(), 10000);
+    EXPECT_EQ (end(), 20000);
+    ui->press ('.');
+    EXPECT_EQ (start(), 50000);
+    ui->press ('.');
+    EXPECT_EQ (start(), 10000) << "next wraps around";
+
+    // A refined region takes its loop along.
+    ui->press (key (juce::KeyPress::rightKey));
+    EXPECT_EQ (ui->loops.loops()[0].start, 10480);
+
+    ui->loopList.onRename (0, "solo");
+    EXPECT_EQ (ui->loops.loops()[0].name, "solo");
+    ui->loopList.onRemove (0);
+    ASSERT_EQ (ui->loops.loops().size(), 1u);
+    ui->press ('1');
+    EXPECT_EQ (start(), 50000);
+    ui->press ('5');
+    EXPECT_EQ (start(), 50000) << "no loop 5: nothing changes";
+}
+
+// A stop keeps the needle where playback was; RETURN plays from it, HOME goes back to the start.
+TEST_F (AppPractice, StoppingKeepsThePlace)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    click (ui->playButton);
+    renderBlock();
+    // How far the first block reads ahead of where playing starts: the engines' latency.
+    const auto lead = ui->feeder.playPosition.load();
+    playBlocks (30);
+    EXPECT_FALSE (ui->press (juce::KeyPress (juce::KeyPress::spaceKey))) << "the play button's own key";
+    click (ui->playButton);
+    for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
+        playBlocks (1);
+    ASSERT_FALSE (ui->feeder.isActive());
+    const auto place = ui->needle;
+    EXPECT_GT (place, 10000);
+
+    ui->press (key (juce::KeyPress::returnKey));
+    ASSERT_TRUE (ui->feeder.isActive());
+    renderBlock();
+    EXPECT_EQ (ui->feeder.playPosition.load(), place + lead);
+
+    ui->press (key (juce::KeyPress::homeKey));
+    renderBlock();
+    EXPECT_LT (ui->feeder.playPosition.load(), 1024);
+}
+
+// Keys reach the window wherever the keyboard focus is: no control but a text being typed keeps
+// them, and a focused caption passes them on.
+TEST_F (AppPractice, KeysReachTheWindowWhateverHoldsTheFocus)
+{
+    std::function<void (juce::Component&)> check = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            EXPECT_TRUE (! child->getWantsKeyboardFocus() || dynamic_cast<juce::Label*> (child) != nullptr
+                         || dynamic_cast<juce::TextEditor*> (child) != nullptr)
+                    << typeid (*child).name() << " would take the keys";
+            check (*child);
+        }
+    };
+    check (ui->component);
+
+    // With the focus nowhere in particular the framework offers the key to the window itself.
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    ui->component.addToDesktop (0);
+    ui->component.setVisible (true);
+    const double before = speedPercent();
+    ui->component.getPeer()->handleKeyPress (key (juce::KeyPress::upKey));
+    EXPECT_NEAR (speedPercent(), before + 5.0, 1e-9);
+    ui->component.getPeer()->handleKeyPress (key (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR (speedPercent(), before + 4.0, 1e-9);
+    ui->component.getPeer()->handleKeyPress (juce::KeyPress ('u', 0, 'u'));
+    EXPECT_EQ (ui->pitchSlider.getValue(), 1.0);
+    ui->component.removeFromDesktop();
+}
+
+// The trainer plays each repeat at its speed, the slider shows it, and a hand on the speed ends it.
+TEST_F (AppPractice, TheTrainerShowsItsSpeedAndEndsWhenTheSpeedIsTakenInHand)
+{
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
+    setRegion (0, 4800);
+    ui->trainerPanel.onSettingsChanged ({ 50.0, 10.0, 1, 70.0 });
+    ui->press ('t');
+    ASSERT_TRUE (ui->trainerRuns());
+    EXPECT_TRUE (ui->loopButton.getToggleState()) << "the repeats are the loop's";
+    EXPECT_EQ (ui->feeder.offlinePasses.load(), 3) << "a save renders the whole schedule";
+
+    click (ui->playButton);
+    playBlocks (20);
+    const int repeat = ui->feeder.completedPasses.load();
+    ASSERT_EQ (repeat, 1) << "20 blocks at 50 % read one pass of 4800 frames and part of the next";
+    EXPECT_NEAR (speed_law::percentFromValue (ui->speedSlider.getValue()), 60.0, 1e-9) << "the second repeat's speed";
+
+    ui->press (key (juce::KeyPress::upKey));
+    EXPECT_FALSE (ui->trainerRuns());
+    EXPECT_NEAR (speedPercent(), 65.0, 1e-9) << "up from where the trainer was";
+
+    // Settings that make no schedule are refused and the old ones kept.
+    ui->trainerPanel.onSettingsChanged ({ 50.0, -10.0, 1, 70.0 });
+    EXPECT_EQ (ui->trainerPanel.settings().stepPercent, 10.0);
+}
+
+// Quit and start again: the file opened again, under another name, gets back its loops to the
+// frame, the active one as the region, and its speed and pitch.
+TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
+{
+    const auto original = wavFile ("tone.wav", 2, 96000);
+    load (original);
+    ASSERT_TRUE (ui->lastLoadProblem.isEmpty());
+    setRegion (12345, 54321);
+    ui->press ('m');
+    setRegion (60000, 70000);
+    ui->press ('m');
+    ui->press ('1');
+    ui->press (key (juce::KeyPress::upKey));
+    ui->press ('u');
+    ui->press ('u');
+    const auto kept = ui->record();
+
+    destroy();
+    const auto moved = folder.getChildFile ("moved").getChildFile ("renamed.wav");
+    ASSERT_TRUE (moved.getParentDirectory().createDirectory());
+    ASSERT_TRUE (original.moveFileTo (moved));
+    build();
+    load (moved);
+
+    EXPECT_EQ (start(), 12345);
+    EXPECT_EQ (end(), 54321);
+    ASSERT_EQ (ui->loops.loops().size(), 2u);
+    EXPECT_EQ (ui->loops.loops()[1].start, 60000);
+    EXPECT_EQ (ui->loops.loops()[1].end, 70000);
+    EXPECT_EQ (ui->loops.activeIndex(), 0);
+    EXPECT_NEAR (speedPercent(), 105.0, 1e-9);
+    EXPECT_EQ (ui->pitchSlider.getValue(), 2.0);
+    EXPECT_EQ (ui->parameters.configuration (0).pitch, 2.0);
+    auto back = ui->record();
+    back.audioFile = kept.audioFile;
+    EXPECT_TRUE (back == kept);
+}

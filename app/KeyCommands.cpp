@@ -62,6 +62,7 @@ void MainContentComponent::perform (shortcuts::Binding binding)
             break;
         case Command::snapToZeroCrossing: setSnapEdges (! snapEdges); break;
         case Command::keepLoop: keepLoop(); break;
+        case Command::removeLoop: removeLoop (loops.activeIndex()); break;
         case Command::selectLoop: selectLoop ((int) binding.amount - 1); break;
         case Command::stepLoop: stepLoop ((int) binding.amount); break;
         case Command::zoomIn: waveform.zoomIn(); break;

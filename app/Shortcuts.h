@@ -21,6 +21,7 @@ enum class Command
     shiftRegion,      // by its own length, `amount` +1 forwards or -1 backwards
     snapToZeroCrossing,
     keepLoop,         // the region joins the loop library
+    removeLoop,       // the active one
     selectLoop,       // loop number `amount`, from 1
     stepLoop,         // to the next (+1) or previous (-1) loop
     zoomIn,

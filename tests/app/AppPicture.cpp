@@ -1,7 +1,9 @@
 // Renders the main window's content into a PNG so that it can be looked at: a stereo sample
-// loaded, a region marked with the mouse, the controls at their start values.
-// Usage: varnel_app_picture [output.png [audio file]]   (default: app.png in the build folder and
-// a generated two-second stereo sample)
+// loaded, three loops kept with the mouse and the "m" key, the first one selected and the view
+// zoomed in once around it, the controls at their start values.
+// Usage: varnel_app_picture [output.png [audio file [WIDTHxHEIGHT]]]   (default: app.png in the
+// build folder, a generated two-second stereo sample when the name is empty or missing, and the
+// window's first size)
 
 #include "MainContentComponent.h"
 
@@ -49,7 +51,7 @@ int main (int argc, char* argv[])
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getChildFile ("varnel-app-picture-" + juce::Uuid().toString());
     scratch.createDirectory();
-    const auto input = argc > 2 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])
+    const auto input = argc > 2 && *argv[2] != 0 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[2])
                                 : writeDemoSample (scratch.getChildFile ("demo-stereo.wav"));
 
     bool loaded = false;
@@ -57,6 +59,11 @@ int main (int argc, char* argv[])
         // The preferences go to the scratch folder, and the device stays closed: the sample is
         // decoded as for a 48 kHz device.
         MainContentComponent component (scratch);
+        if (argc > 3)
+        {
+            const auto size = juce::StringArray::fromTokens (argv[3], "x", {});
+            component.setSize (size[0].getIntValue(), size[1].getIntValue());
+        }
         component.deviceManager.closeAudioDevice();
         component.prepareToPlay (512, 48000.0);
         component.loadFile (input);
@@ -66,12 +73,18 @@ int main (int argc, char* argv[])
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         loaded = component.loadProblem().isEmpty();
 
+        const auto typed = [&] (juce::juce_wchar key) { component.keyCommand (juce::KeyPress (key, 0, key)); };
         for (auto* child : component.getChildren())
             if (auto* waveform = dynamic_cast<Waveform*> (child))
-            {
-                pressOnWaveform (*waveform, 250.0f, {});
-                pressOnWaveform (*waveform, 760.0f, juce::ModifierKeys::rightButtonModifier);
-            }
+                for (const auto& [from, to] : { std::pair { 0.08f, 0.22f }, std::pair { 0.30f, 0.47f }, std::pair { 0.55f, 0.85f } })
+                {
+                    const auto width = (float) waveform->getWidth();
+                    pressOnWaveform (*waveform, from * width, juce::ModifierKeys::shiftModifier);
+                    pressOnWaveform (*waveform, to * width, juce::ModifierKeys::rightButtonModifier);
+                    typed ('m');
+                }
+        typed ('1');
+        typed ('+');
 
         // The needle is placed by the waveform's timer.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

@@ -428,6 +428,45 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
     }
 }
 
+// With the trainer on, "save output" renders the whole schedule as varnel-render --trainer does:
+// 50:10:1:70 on a one-second region plays 1/0.5 + 1/0.6 + 1/0.7 seconds.
+TEST_F (AppOutputFiles, WithTheTrainerOnASaveRendersEveryRepeatAtItsSpeed)
+{
+    const auto source = audioFile ("tones.wav", tones (2, 96000));
+    load (source);
+    ui->feeder.setRegionEnd (60000);
+    ui->feeder.setStartOrPosition (12000);
+    ui->trainerPanel.onSettingsChanged ({ 50.0, 10.0, 1, 70.0 });
+    ui->press ('t');
+    ASSERT_TRUE (ui->trainerRuns());
+
+    const auto out = folder.getChildFile ("trained.wav");
+    save (out);
+    dismissMessages();
+
+    Feeder reference;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
+        ASSERT_TRUE (reference.loadSample (*reader, deviceRate, EngineMode::fine));
+    }
+    reference.setRegionEnd (60000);
+    reference.setStartOrPosition (12000);
+    reference.setPassSpeeds (*SpeedTrainer::make (50.0, 10.0, 1, 70.0).trainer);
+    reference.offlinePasses = 3;
+    const auto expected = folder.getChildFile ("expected.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (expected.createOutputStream().release(), deviceRate, 2, 16, {}, 0));
+        ASSERT_TRUE (offline_render::renderRegion (reference, writer.get(), {}));
+    }
+    EXPECT_TRUE (out.hasIdenticalContentTo (expected));
+
+    const double seconds = readWav (out).audio.getNumSamples() / deviceRate;
+    EXPECT_NEAR (seconds, 1.0 / 0.5 + 1.0 / 0.6 + 1.0 / 0.7, 3 * 512 / deviceRate);
+}
+
 // While a save renders, the live transport shows nothing playing or recording; its progress
 // window's "cancel" ends it, and the file that was there before stays as it was.
 TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)

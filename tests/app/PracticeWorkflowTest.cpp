@@ -130,6 +130,8 @@ TEST_F (AppPractice, LoopsAreKeptSelectedRenamedAndRemoved)
     EXPECT_EQ (ui->loops.loops()[0].name, "solo");
     ui->loopList.onRemove (0);
     ASSERT_EQ (ui->loops.loops().size(), 1u);
+    ui->press (key (juce::KeyPress::deleteKey));
+    EXPECT_EQ (ui->loops.loops().size(), 1u) << "no loop plays: DELETE removes nothing";
     ui->press ('1');
     EXPECT_EQ (start(), 50000);
     ui->press ('5');

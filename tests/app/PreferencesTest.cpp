@@ -201,3 +201,25 @@ TEST_F (AppPreferences, TheEngineModeIsKeptAndSelectedAgainAtStart)
         EXPECT_EQ (ui->fineButton.getToggleState(), fine) << value;
     }
 }
+
+// The window's placement is kept when it changes, and offered again at the next start.
+TEST_F (AppPreferences, TheWindowsPlacementIsKeptForTheNextStart)
+{
+    EXPECT_TRUE (component->windowPlacement().isEmpty());
+    {
+        juce::DocumentWindow window ("Varnel", juce::Colours::black, juce::DocumentWindow::allButtons);
+        window.setContentNonOwned (component.get(), false);
+        window.setVisible (true);
+        window.setBounds (40, 50, 1100, 700);
+        for (int tick = 0; tick < 25; ++tick)
+            component->timerCallback();
+        EXPECT_EQ (ui->preferences.getValue ("window"), window.getWindowStateAsString());
+        EXPECT_EQ (onDisk (preferencesFile()), juce::PropertySet (ui->preferences).getAllProperties());
+        window.clearContentComponent();
+    }
+    const auto kept = ui->preferences.getValue ("window");
+    destroy();
+    build();
+    EXPECT_EQ (component->windowPlacement(), kept);
+    EXPECT_TRUE (kept.contains ("1100 700")) << kept;
+}

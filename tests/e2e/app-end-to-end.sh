@@ -291,8 +291,8 @@ press space
 sleep 1
 quit_app
 
-MEMORY="$(ls "$SETTINGS"/files/*.json 2> /dev/null | head -n 1)"
-[ -f "$MEMORY" ] || fail "nothing was kept for the file"
+MEMORY="$(grep -l '"audioFile": ".*/noise.wav"' "$SETTINGS"/files/*.json 2> /dev/null | head -n 1)"
+[ -f "$MEMORY" ] || fail "nothing was kept for noise.wav"
 loop_edge () { jq -r ".loops[0].$1" "$MEMORY"; }
 LOOP_START="$(loop_edge start)"; LOOP_END="$(loop_edge end)"
 awk -v s="$LOOP_START" -v e="$LOOP_END" 'BEGIN { exit ! (e - s > 0.8 && e - s < 1.6) }' \

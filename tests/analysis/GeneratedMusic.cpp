@@ -39,7 +39,7 @@ void addNotes (std::vector<float>& out, const std::vector<Note>& notes, const Vo
             const double fk = k * f0 * std::sqrt (1.0 + voice.inharmonicity * k * k);
             if (fk > 10000.0)
                 break;
-            const double amplitude = voice.level / k * (voice.vowel ? vowelGain (fk) : 1.0);
+            const double amplitude = voice.level / std::pow (k, voice.rolloff) * (voice.vowel ? vowelGain (fk) : 1.0);
             double phase = 0.3 * k;
             for (std::size_t i = 0; i < length; ++i)
             {

@@ -13,6 +13,7 @@ constexpr double sampleRate = 44100.0;
 struct Voice
 {
     int partials = 8;
+    double rolloff = 1.0;       // partial k at 1 / k^rolloff
     double inharmonicity = 0.0; // B in f_k = k f0 sqrt(1 + B k^2)
     double vibratoHz = 0.0;
     double vibratoCents = 0.0;  // depth each way

@@ -50,9 +50,9 @@ std::vector<float> progression (Key key, bool withMelody, double cents)
             melodyNotes.push_back ({ start + 0.25 * static_cast<double> (m), 0.25, 72.0 + key.tonic + degrees[d].melody[m] });
     }
     std::vector<float> out;
-    addNotes (out, chordNotes, Voice { 6, 0.0, 0.0, 0.0, false, 0.08 }, cents);
+    addNotes (out, chordNotes, Voice { 6, 1.0, 0.0, 0.0, 0.0, false, 0.08 }, cents);
     if (withMelody)
-        addNotes (out, melodyNotes, Voice { 10, 0.0, 5.5, 20.0, true, 0.3 }, cents);
+        addNotes (out, melodyNotes, Voice { 10, 1.0, 0.0, 5.5, 20.0, true, 0.3 }, cents);
     return out;
 }
 

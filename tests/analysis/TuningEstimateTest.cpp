@@ -35,7 +35,7 @@ std::vector<float> harmonicTones (double cents)
     std::vector<Note> notes;
     for (std::size_t i = 0; i < melody.size(); ++i)
         notes.push_back ({ static_cast<double> (i), 1.0, melody[i] });
-    addNotes (out, notes, Voice { 8, 1.0e-4, 0.0, 0.0, false, 0.2 }, cents);
+    addNotes (out, notes, Voice { 8, 1.0, 1.0e-4, 0.0, 0.0, false, 0.2 }, cents);
     return out;
 }
 
@@ -49,20 +49,32 @@ std::vector<float> chords (double cents)
     for (std::size_t c = 0; c < progression.size(); ++c)
         for (const double midi : progression[c])
             notes.push_back ({ 2.0 * static_cast<double> (c), 2.0, midi });
-    addNotes (out, notes, Voice { 6, 0.0, 0.0, 0.0, false, 0.1 }, cents);
+    addNotes (out, notes, Voice { 6, 1.0, 0.0, 0.0, 0.0, false, 0.1 }, cents);
     return out;
 }
 
-// A sung line: twenty partials shaped by a vowel, 5.5 Hz vibrato of +-30 cents.
-std::vector<float> vibratoVoice (double cents)
+// A sung line: twenty partials shaped by a vowel, +-30 cents of vibrato.
+std::vector<float> sungLine (double cents, double transpose, double vibratoHz)
 {
     std::vector<float> out;
     const std::vector<double> melody { 57, 60, 62, 64, 62, 60, 59, 57 };
     std::vector<Note> notes;
     for (std::size_t i = 0; i < melody.size(); ++i)
-        notes.push_back ({ static_cast<double> (i), 1.0, melody[i] });
-    addNotes (out, notes, Voice { 20, 0.0, 5.5, 30.0, true, 0.2 }, cents);
+        notes.push_back ({ static_cast<double> (i), 1.0, melody[i] + transpose });
+    addNotes (out, notes, Voice { 20, 1.0, 0.0, vibratoHz, 30.0, true, 0.2 }, cents);
     return out;
+}
+
+std::vector<float> vibratoVoice (double cents)
+{
+    return sungLine (cents, 0.0, 5.5);
+}
+
+// An octave lower the vowel's first resonance lifts the 5th harmonic (-14 cents) above the
+// fundamental, and a slow vibrato leaves a wider spread in the frames.
+std::vector<float> lowVoiceSlowVibrato (double cents)
+{
+    return sungLine (cents, -12.0, 4.5);
 }
 
 struct Material
@@ -71,7 +83,10 @@ struct Material
     std::vector<float> (*make) (double cents);
 };
 
-const Material materials[] { { "HarmonicTones", harmonicTones }, { "Chords", chords }, { "VibratoVoice", vibratoVoice } };
+const Material materials[] { { "HarmonicTones", harmonicTones },
+                             { "Chords", chords },
+                             { "VibratoVoice", vibratoVoice },
+                             { "LowVoiceSlowVibrato", lowVoiceSlowVibrato } };
 
 class TuningOfMaterial : public testing::TestWithParam<std::tuple<Material, double>>
 {

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
-
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -1,4 +1,5 @@
 #include "SampleDecoding.h"
+#include "FfmpegAudioFormat.h"
 #include "PcmLayout.h"
 
 #include <algorithm>
@@ -71,6 +72,18 @@ juce::int64 framesTheFileCanHold (const juce::AudioFormatReader& reader, const p
     return std::max ((juce::int64) 0, (fileBytes - *layout.dataStart) / bytesPerFrame);
 }
 
+// FFmpeg can tell a container without audio, or without a decoder for it, from what is no
+// audio file at all.
+juce::String whyUnreadable (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    for (auto* format : formats)
+        if (dynamic_cast<FfmpegAudioFormat*> (format) != nullptr && format->canHandleFile (file))
+            if (const std::unique_ptr<juce::FileInputStream> stream = file.createInputStream())
+                if (const juce::String problem = FfmpegAudioFormat::problemWith (*stream); problem.isNotEmpty())
+                    return problem;
+    return "not an audio file or unsupported format";
+}
+
 bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int count)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -90,8 +103,9 @@ void progress (const Controls& controls, double fraction)
         controls.setProgress (fraction);
 }
 
-// The first half of the progress is decoding, the second resampling.
-Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed,
+// The first half of the progress is decoding, the second resampling; the reading starts at
+// `readFrom`, past what was decoded before.
+Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed, double readFrom,
                           const Controls& controls)
 {
     const int channels = (int) reader.numChannels;
@@ -112,7 +126,7 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
         const int count = std::min (sliceFrames, inputFrames - done);
         reader.read (&decoded, done, count, done, true, true);
         heard = heard || ! isSilent (decoded, done, count);
-        progress (controls, 0.5 * (done + count) / inputFrames);
+        progress (controls, readFrom + (0.5 - readFrom) * (done + count) / inputFrames);
     }
     if (! heard)
         return refuse ("nothing in it could be decoded");
@@ -176,19 +190,46 @@ Result decode (juce::AudioFormatReader& reader, const RateChoice& chooseRate, co
         return refuse ("sample rate " + number (fileRate) + " Hz is outside " + number (lowestFileRate) + ".."
                        + number (highestFileRate) + " Hz");
 
-    const juce::int64 frames = std::min (reader.lengthInSamples, framesTheFileCanHold (reader, layout));
-    if (frames <= 0)
-        return refuse ("contains no audio");
-
     const double rate = chooseRate (fileRate);
     if (! (rate > 0.0 && std::isfinite (rate)))
         return refuse ("cannot be resampled to " + number (rate) + " Hz");
+
+    // A reader that decodes everything first: most of the decoding half is its work, and its
+    // length is known only at its end.
+    auto* whole = dynamic_cast<FfmpegAudioReader*> (&reader);
+    constexpr double wholeShare = 0.45;
+    if (whole != nullptr)
+    {
+        juce::String problem;
+        try
+        {
+            whole->decodeAll ([&] (juce::int64 framesSoFar, double fraction) {
+                problem = cancelled (controls) ? juce::String (cancelledProblem)
+                                               : lengthProblem (framesSoFar, channels, fileRate, rate);
+                progress (controls, wholeShare * fraction);
+                return problem.isEmpty();
+            });
+        }
+        catch (const std::bad_alloc&)
+        {
+            problem = tooLong (reader.lengthInSamples, fileRate);
+        }
+        if (problem.isNotEmpty())
+            return refuse (problem);
+    }
+
+    // What a whole decoding gave is there; other lengths are claims.
+    const juce::int64 frames = whole != nullptr ? reader.lengthInSamples
+                                                : std::min (reader.lengthInSamples, framesTheFileCanHold (reader, layout));
+    if (frames <= 0)
+        return refuse ("contains no audio");
     if (const juce::String problem = lengthProblem (frames, channels, fileRate, rate); problem.isNotEmpty())
         return refuse (problem);
 
     try
     {
         return decodeAndResample (reader, (int) frames, rate, layout.container == pcm_layout::Container::other,
+                                  whole != nullptr ? wholeShare : 0.0,
                                   controls);
     }
     catch (const std::bad_alloc&)
@@ -207,7 +248,7 @@ Result decodeFile (const juce::File& file, juce::AudioFormatManager& formats, co
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
-        return refuse ("not an audio file or unsupported format");
+        return refuse (whyUnreadable (file, formats));
     return decode (*reader, rate, controls);
 }
 } // namespace sample_decoding

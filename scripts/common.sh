@@ -8,11 +8,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_NOHASHDIR=true
 
 BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libjack-jackd2-dev
-                libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev librubberband-dev libsoundtouch-dev)
+                libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev librubberband-dev libsoundtouch-dev
+                libavformat-dev libavcodec-dev libswresample-dev libavutil-dev)
 
 # The end-to-end test runs the application in a window under Xvfb, playing through JACK, and reads
-# what it kept for a file with jq.
-TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox jq)
+# what it kept for a file with jq. The decoding tests make their compressed files with ffmpeg
+# and lame.
+TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox jq ffmpeg lame)
 
 # The engine's call-sequence fuzzer: clang with the libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,6 +1,7 @@
 // varnel-render: renders an audio file through Varnel's two configurations into a WAV file, with
 // the same feeder and offline render as the application's "save output".
 
+#include "AudioFormats.h"
 #include "OfflineRender.h"
 #include "PendingOutput.h"
 #include "RenderOptions.h"
@@ -158,7 +159,7 @@ void render (const render_options::Options& options)
     PendingOutput output (fileFromArgument (options.output));
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    audio_formats::registerAll (formats);
     sample_decoding::Controls controls;
     controls.shouldCancel = [] { return stopSignal != 0; };
     auto decoded = sample_decoding::decodeFile (

@@ -1,0 +1,336 @@
+#include "FfmpegAudioFormat.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr int blockFrames = 1 << 16;
+constexpr int ioBufferBytes = 1 << 16;
+constexpr int askEvery = 8; // packets
+
+const char* const notAudio = "not an audio file or unsupported format";
+
+// The libraries' messages would go to standard error, which varnel-render keeps for its own
+// one-line reports. Set once; the level is all the libraries keep of it.
+void silenceTheLibraries()
+{
+    static const bool once = [] { av_log_set_level (AV_LOG_QUIET); return true; }();
+    juce::ignoreUnused (once);
+}
+
+int readFrom (void* opaque, uint8_t* buffer, int size)
+{
+    const int got = static_cast<juce::InputStream*> (opaque)->read (buffer, size);
+    return got > 0 ? got : AVERROR_EOF;
+}
+
+int64_t seekIn (void* opaque, int64_t offset, int whence)
+{
+    auto& stream = *static_cast<juce::InputStream*> (opaque);
+    const juce::int64 length = stream.getTotalLength();
+    switch (whence & ~AVSEEK_FORCE)
+    {
+        case AVSEEK_SIZE: return length >= 0 ? length : AVERROR (ENOSYS);
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += stream.getPosition(); break;
+        case SEEK_END:
+            if (length < 0)
+                return AVERROR (ENOSYS);
+            offset += length;
+            break;
+        default: return AVERROR (EINVAL);
+    }
+    return offset >= 0 && stream.setPosition (offset) ? offset : AVERROR (EIO);
+}
+
+bool isDefault (const AVStream& stream)
+{
+    return (stream.disposition & AV_DISPOSITION_DEFAULT) != 0;
+}
+} // namespace
+
+struct FfmpegAudioReader::Decoder
+{
+    AVIOContext* io = nullptr;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwrContext* converter = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    AVChannelLayout layout {};                  // of the output: the stream's own
+    int convertedFormat = -1, convertedRate = 0; // what the converter was set up for
+    AVChannelLayout convertedLayout {};
+    juce::AudioBuffer<float> converted;
+
+    ~Decoder()
+    {
+        swr_free (&converter);
+        av_frame_free (&frame);
+        av_packet_free (&packet);
+        avcodec_free_context (&codec);
+        avformat_close_input (&container);
+        if (io != nullptr)
+            av_freep (&io->buffer);
+        avio_context_free (&io);
+        av_channel_layout_uninit (&layout);
+        av_channel_layout_uninit (&convertedLayout);
+    }
+
+    // Opens the container read from `stream` and the decoder of its audio; the problem is left
+    // empty when both are open.
+    juce::String open (juce::InputStream& stream)
+    {
+        silenceTheLibraries();
+        auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferBytes));
+        io = buffer != nullptr ? avio_alloc_context (buffer, ioBufferBytes, 0, &stream, readFrom, nullptr, seekIn) : nullptr;
+        if (io == nullptr)
+        {
+            av_free (buffer);
+            return "out of memory";
+        }
+        container = avformat_alloc_context();
+        if (container == nullptr)
+            return "out of memory";
+        container->pb = io;
+        if (avformat_open_input (&container, nullptr, nullptr, nullptr) < 0)
+            return notAudio;
+        if (avformat_find_stream_info (container, nullptr) < 0)
+            return notAudio;
+
+        const AVStream* chosen = nullptr;
+        for (unsigned i = 0; i < container->nb_streams; ++i)
+        {
+            const AVStream* candidate = container->streams[i];
+            if (candidate->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+                continue;
+            if (chosen == nullptr || (isDefault (*candidate) && ! isDefault (*chosen)))
+                chosen = candidate;
+        }
+        if (chosen == nullptr)
+            return "contains no audio stream";
+        streamIndex = chosen->index;
+
+        const AVCodec* decoder = avcodec_find_decoder (chosen->codecpar->codec_id);
+        if (decoder == nullptr)
+            return juce::String ("no decoder for its audio (") + avcodec_get_name (chosen->codecpar->codec_id) + ")";
+        codec = avcodec_alloc_context3 (decoder);
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (codec == nullptr || packet == nullptr || frame == nullptr)
+            return "out of memory";
+        if (avcodec_parameters_to_context (codec, chosen->codecpar) < 0)
+            return notAudio;
+        codec->pkt_timebase = chosen->time_base;
+        // One thread: the loader's background thread is the place for this work.
+        codec->thread_count = 1;
+        if (avcodec_open2 (codec, decoder, nullptr) < 0)
+            return juce::String ("its audio cannot be decoded (") + decoder->name + ")";
+
+        if (codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy (&layout, &codec->ch_layout);
+        else
+            av_channel_layout_default (&layout, codec->ch_layout.nb_channels);
+        return {};
+    }
+
+    juce::int64 estimatedFrames() const
+    {
+        const AVStream& stream = *container->streams[streamIndex];
+        if (stream.duration > 0)
+            return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, codec->sample_rate });
+        if (container->duration > 0)
+            return av_rescale (container->duration, codec->sample_rate, AV_TIME_BASE);
+        return 0;
+    }
+
+    // The length of the stream by the container, when the container knows it to the frame: an
+    // MP4's edit list says where the audio ends, but FFmpeg trims only its start (the
+    // encoder's priming), not the padding of the last packet. -1 elsewhere.
+    juce::int64 framesByTheContainer() const
+    {
+        const AVStream& stream = *container->streams[streamIndex];
+        if (std::strncmp (container->iformat->name, "mov,", 4) != 0 || stream.duration <= 0)
+            return -1;
+        return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, codec->sample_rate });
+    }
+
+    // The frame just decoded, as float in the stream's layout and rate: null on a frame the
+    // converter cannot take.
+    const juce::AudioBuffer<float>* convert()
+    {
+        if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0)
+            return nullptr;
+        if (converter == nullptr || frame->format != convertedFormat || frame->sample_rate != convertedRate
+            || av_channel_layout_compare (&frame->ch_layout, &convertedLayout) != 0)
+        {
+            AVChannelLayout input {};
+            if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default (&input, frame->ch_layout.nb_channels);
+            else
+                av_channel_layout_copy (&input, &frame->ch_layout);
+            swr_free (&converter);
+            const int made = swr_alloc_set_opts2 (&converter, &layout, AV_SAMPLE_FMT_FLTP, codec->sample_rate, &input,
+                                                  (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr);
+            av_channel_layout_uninit (&input);
+            if (made < 0 || swr_init (converter) < 0)
+            {
+                swr_free (&converter);
+                return nullptr;
+            }
+            convertedFormat = frame->format;
+            convertedRate = frame->sample_rate;
+            av_channel_layout_uninit (&convertedLayout);
+            av_channel_layout_copy (&convertedLayout, &frame->ch_layout);
+        }
+        const int room = swr_get_out_samples (converter, frame->nb_samples);
+        if (room <= 0)
+            return nullptr;
+        converted.setSize (layout.nb_channels, room, false, false, true);
+        const int made = swr_convert (converter, reinterpret_cast<uint8_t**> (const_cast<float**> (converted.getArrayOfWritePointers())), room,
+                                      const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+        if (made <= 0)
+            return nullptr;
+        converted.setSize (layout.nb_channels, made, true, false, true);
+        return &converted;
+    }
+
+    double fractionRead() const
+    {
+        const int64_t size = avio_size (io);
+        return size > 0 ? juce::jlimit (0.0, 1.0, (double) avio_tell (io) / (double) size) : 0.0;
+    }
+};
+
+FfmpegAudioFormat::FfmpegAudioFormat()
+    : juce::AudioFormat ("FFmpeg", { ".mp3", ".mp2", ".m4a", ".m4b", ".aac", ".caf", ".opus", ".wma", ".asf", ".mp4", ".m4v",
+                                     ".mov", ".mkv", ".mka", ".webm", ".avi" })
+{
+}
+
+juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* source, bool deleteStreamIfOpeningFails)
+{
+    auto decoder = std::make_unique<FfmpegAudioReader::Decoder>();
+    if (decoder->open (*source).isNotEmpty())
+    {
+        decoder.reset();
+        if (deleteStreamIfOpeningFails)
+            delete source;
+        return nullptr;
+    }
+    return new FfmpegAudioReader (source, std::move (decoder));
+}
+
+juce::String FfmpegAudioFormat::problemWith (juce::InputStream& source)
+{
+    return FfmpegAudioReader::Decoder().open (source);
+}
+
+FfmpegAudioReader::FfmpegAudioReader (juce::InputStream* source, std::unique_ptr<Decoder> d)
+    : juce::AudioFormatReader (source, "FFmpeg"), decoder (std::move (d))
+{
+    sampleRate = decoder->codec->sample_rate;
+    numChannels = (unsigned int) std::max (0, decoder->layout.nb_channels);
+    bitsPerSample = 32;
+    usesFloatingPointData = true;
+    lengthInSamples = decoder->estimatedFrames();
+}
+
+FfmpegAudioReader::~FfmpegAudioReader() = default;
+
+bool FfmpegAudioReader::decodeAll (const CarryOn& carryOn)
+{
+    if (decoded)
+        return true;
+    decoded = true;
+    blocks.clear();
+    juce::int64 frames = 0;
+
+    const auto append = [&] (const juce::AudioBuffer<float>& audio) {
+        for (int done = 0; done < audio.getNumSamples();)
+        {
+            const int inLast = (int) (frames % blockFrames);
+            if (inLast == 0)
+                blocks.emplace_back ((int) numChannels, blockFrames);
+            const int count = std::min (blockFrames - inLast, audio.getNumSamples() - done);
+            for (int ch = 0; ch < (int) numChannels; ++ch)
+                blocks.back().copyFrom (ch, inLast, audio, ch, done, count);
+            done += count;
+            frames += count;
+        }
+    };
+    // Every frame the decoder has ready; a frame it cannot convert is left out.
+    const auto receive = [&] {
+        while (avcodec_receive_frame (decoder->codec, decoder->frame) >= 0)
+        {
+            if (const auto* audio = decoder->convert())
+                append (*audio);
+            av_frame_unref (decoder->frame);
+        }
+    };
+
+    // Without a caller to say when enough is enough, no more than half the machine's memory.
+    const juce::int64 mostFrames = std::min ((juce::int64) std::numeric_limits<int>::max() - blockFrames,
+                                             (juce::int64) juce::SystemStats::getMemorySizeInMegabytes() * 524288
+                                                 / ((juce::int64) sizeof (float) * std::max (1u, numChannels)));
+    bool whole = true;
+    for (juce::int64 packets = 1; av_read_frame (decoder->container, decoder->packet) >= 0; ++packets)
+    {
+        // A damaged packet is skipped: the decoder goes on with the next.
+        if (decoder->packet->stream_index == decoder->streamIndex && avcodec_send_packet (decoder->codec, decoder->packet) >= 0)
+            receive();
+        av_packet_unref (decoder->packet);
+        // Asked every few packets: a millisecond or so of decoding.
+        if (frames > mostFrames || (carryOn && packets % askEvery == 0 && ! carryOn (frames, decoder->fractionRead())))
+        {
+            whole = false;
+            break;
+        }
+    }
+    if (whole)
+    {
+        avcodec_send_packet (decoder->codec, nullptr);
+        receive();
+    }
+    const juce::int64 exact = decoder->framesByTheContainer();
+    lengthInSamples = exact >= 0 ? std::min (frames, exact) : frames;
+    return whole;
+}
+
+bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                     juce::int64 startSampleInFile, int numSamples)
+{
+    if (! decoded)
+        decodeAll ({});
+    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
+                                       lengthInSamples);
+    for (int done = 0; done < numSamples;)
+    {
+        const juce::int64 at = startSampleInFile + done;
+        const auto& block = blocks[(size_t) (at / blockFrames)];
+        const int inBlock = (int) (at % blockFrames);
+        const int count = std::min (blockFrames - inBlock, numSamples - done);
+        for (int ch = 0; ch < numDestChannels; ++ch)
+        {
+            if (destChannels[ch] == nullptr)
+                continue;
+            float* out = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + done;
+            if (ch < (int) numChannels)
+                std::memcpy (out, block.getReadPointer (ch, inBlock), (size_t) count * sizeof (float));
+            else
+                std::fill (out, out + count, 0.0f);
+        }
+        done += count;
+    }
+    return true;
+}

@@ -70,7 +70,10 @@ void FileLoader::run()
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
         else
+        {
             loaded->fingerprint = content_fingerprint::of (request.file);
+            loaded->analysis = RecordingAnalysis::of (*loaded->sample->audio, decoded.rate);
+        }
     }
 
     const juce::ScopedLock sl (finishedLock);

@@ -1,6 +1,7 @@
 #pragma once
 #include "PeakCache.h"
 #include "PreparedSample.h"
+#include "RecordingAnalysis.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,7 +9,7 @@
 #include <memory>
 
 // Opens audio files on a thread of its own: decoding, resampling to the device rate, the
-// waveform's peaks, the file's fingerprint and the engines are all made there, so that neither the message thread nor
+// waveform's peaks, the file's fingerprint, its tuning and key, and the engines are all made there, so that neither the message thread nor
 // the audio thread waits for a file, however long or slow to read. One load at a time; starting
 // another cancels the one in progress.
 //
@@ -24,6 +25,7 @@ public:
         PeakCache peaks;                        // of the sample, at every zoom
         juce::String problem;                   // one line, when sample is null
         juce::String fingerprint;               // of the file's contents (see ContentFingerprint.h)
+        RecordingAnalysis analysis;             // its tuning and key
     };
 
     explicit FileLoader (juce::AudioFormatManager& formats);

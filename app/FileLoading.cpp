@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "AudioFormats.h"
 #include "FileDialog.h"
 #include "OutputDevice.h"
 
@@ -7,7 +8,7 @@
 void MainContentComponent::showOpenDialog()
 {
     fileChosen (file_dialog::choose ({ "Please select the file you want to LOAD...", preferences.dialogFolder ("open"),
-                                       "*.wav;*.mp3", false }));
+                                       audio_formats::openDialogPattern (formatManager), false }));
 }
 
 void MainContentComponent::fileChosen (const juce::File& chosen)
@@ -18,7 +19,7 @@ void MainContentComponent::fileChosen (const juce::File& chosen)
     openFile (chosen);
 }
 
-// A drop offers every readable format; the dialog only WAV and MP3.
+// A drop takes what the dialog offers: every format a reader is registered for.
 bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
     return formatManager.findFormatForFileExtension (juce::File (files[0]).getFileExtension()) != nullptr;
@@ -94,14 +95,19 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     waveform.setPeaks (std::move (loaded.peaks), currentFileName);
     transport.setLooping (loopButton.getToggleState());
 
-    // What was set for this file before, wherever it was then; a new file starts with no loops
-    // and the controls as they stand.
+    // What was set for this file before, wherever it was then; a new file starts with no loops,
+    // no fine tune and the other controls as they stand.
     loadedFingerprint = loaded.fingerprint;
+    analysis = loaded.analysis;
+    tuningPanel.setMeasured (analysis.tuningCents, true);
     loops.replace ({}, -1);
     needle = 0;
+    // A fine tune corrects one recording's tuning, not the next one's.
+    setFineTune (0.0);
     if (const auto record = memory.recall (loadedFingerprint))
         restore (*record);
     showRegion();
+    showKey();
     lastRemembered = currentRecord();
     settingsChanged();
 

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "AudioFormats.h"
 #include "DeviceWindow.h"
 
 namespace
@@ -179,7 +180,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
              { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN, SHIFT: 1 %]" } })
         client->setTooltip (tip);
 
-    formatManager.registerBasicFormats();
+    audio_formats::registerAll (formatManager);
 
     addChildComponent (loadProgressBar);
     addChildComponent (cancelLoadButton);
@@ -229,7 +230,8 @@ std::array<juce::Button*, 16> MainContentComponent::listenedButtons()
 void MainContentComponent::setUpPracticeControls()
 {
     for (juce::Component* child : std::initializer_list<juce::Component*> { &loopList, &timeDisplay, &trainerPanel,
-                                                                           &recentButton, &snapButton, &keysButton })
+                                                                           &tuningPanel, &recentButton, &snapButton,
+                                                                           &keysButton })
         addAndMakeVisible (child);
     snapButton.setClickingTogglesState (true);
 
@@ -238,6 +240,8 @@ void MainContentComponent::setUpPracticeControls()
     loopList.onRemove = [this] (int index) { removeLoop (index); };
     timeDisplay.onEdgeTyped = [this] (bool isEnd, double seconds) { edgeTyped (isEnd, seconds); };
     trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
+    tuningPanel.onFineTuneChanged = [this] (double cents) { setFineTune (cents); };
+    tuningPanel.onTuneTo440 = [this] { tuneTo440(); };
     trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
     trainerPanel.setSettings ({ trainerSettings.startPercent, trainerSettings.stepPercent, trainerSettings.everyRepeats,
                                 trainerSettings.targetPercent });

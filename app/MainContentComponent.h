@@ -15,6 +15,7 @@
 #include "SpeedSlider.h"
 #include "TimeDisplay.h"
 #include "TrainerPanel.h"
+#include "TuningPanel.h"
 #include "Transport.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
@@ -204,6 +205,11 @@ private:
     void trainerSettingsChanged (const TrainerPanel::Settings& settings);
     void showTrainer();
 
+    // The fine tune, in cents on top of both pitches; the recording's measured tuning and key.
+    void setFineTune (double cents);
+    void tuneTo440();
+    void showKey();
+
     // Each file's memory (see PracticeMemory.cpp).
     FileRecord currentRecord() const;
     void restore (const FileRecord& record);
@@ -270,12 +276,14 @@ private:
     LoopList loopList;
     TimeDisplay timeDisplay;
     TrainerPanel trainerPanel;
+    TuningPanel tuningPanel;
     bool snapEdges = false;
     juce::int64 needle = 0;              // where playback is, or where it ended
     FileRecord::SpeedTrainer trainerSettings;
     std::optional<SpeedTrainer> runningTrainer; // while the trainer is on
     FileMemory memory { storageFolder.getChildFile ("files") };
     juce::String loadedFingerprint;      // of the file loaded; empty when it could not be read
+    RecordingAnalysis analysis;          // of the file loaded
     FileRecord lastRemembered;
     bool memoryIsStale = false;
     std::unique_ptr<juce::KeyListener> keyForwarder;

@@ -6,9 +6,13 @@ void MainContentComponent::resized()
     auto bottom = area.removeFromBottom (260);
     auto practice = area.removeFromBottom (practiceStripHeight);
 
-    // The loops kept for the file stand beside the waveform they are drawn on.
+    // The loops kept for the file stand beside the waveform they are drawn on, its tuning and key
+    // under them.
     area.reduce (4, 4);
-    loopList.setBounds (area.removeFromRight (loopColumnWidth - 4));
+    auto loopColumn = area.removeFromRight (loopColumnWidth - 4);
+    tuningPanel.setBounds (loopColumn.removeFromBottom (TuningPanel::minimumHeight));
+    loopColumn.removeFromBottom (4);
+    loopList.setBounds (loopColumn);
     area.removeFromRight (4);
     waveform.setBounds (area);
 

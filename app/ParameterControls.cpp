@@ -34,6 +34,13 @@ void MainContentComponent::showSelectedConfiguration()
     const auto& values = parameters.selectedConfiguration();
     pitchSlider.setValue (values.pitch, juce::dontSendNotification);
     formantSlider.setValue (values.formant, juce::dontSendNotification);
+    showKey();
+}
+
+void MainContentComponent::showKey()
+{
+    // The fine tune corrects the recording's tuning; only the semitones move the key.
+    tuningPanel.setKeyText (analysis.keyLine (parameters.selectedConfiguration().pitch));
 }
 
 void MainContentComponent::naturaliseClicked()
@@ -73,4 +80,17 @@ void MainContentComponent::resetClicked()
         needle = 0;
     showRegion();
     settingsChanged();
+}
+
+void MainContentComponent::setFineTune (double cents)
+{
+    parameters.setFineTune (cents);
+    tuningPanel.setFineTune (parameters.fineTuneCents());
+    settingsChanged();
+}
+
+void MainContentComponent::tuneTo440()
+{
+    if (analysis.tuningCents)
+        setFineTune (-*analysis.tuningCents);
 }

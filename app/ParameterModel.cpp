@@ -54,9 +54,18 @@ void ParameterModel::reset()
     setMix (0.0);
 }
 
+void ParameterModel::setFineTune (double cents)
+{
+    fineTune = juce::jlimit (-fineTuneLimit, fineTuneLimit, cents);
+    for (int index : { 0, 1 })
+        store (configurations[(size_t) index], index);
+}
+
 void ParameterModel::store (const Configuration& values, int index)
 {
     configurations[(size_t) index] = values;
-    (index == 0 ? feeder.pitchA : feeder.pitchB) = (float) values.pitch;
+    // The engines take -24..24 semitones: the fine tune does not push a pitch past them.
+    const double sounding = juce::jlimit (-24.0, 24.0, values.pitch + fineTune / 100.0);
+    (index == 0 ? feeder.pitchA : feeder.pitchB) = (float) sounding;
     (index == 0 ? feeder.formantA : feeder.formantB) = (float) values.formant;
 }

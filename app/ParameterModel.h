@@ -4,8 +4,9 @@
 #include <array>
 
 // The sound's settings as the user made them: pitch and formant for configuration A and B (the
-// controls edit the selected one), speed, mix, and naturalise, which ties a configuration's
-// formant to minus its pitch. Every change goes straight to the feeder; both configurations
+// controls edit the selected one), speed, mix, naturalise, which ties a configuration's formant
+// to minus its pitch, and the fine tune, in cents on top of both pitches (the recording's own
+// tuning corrected; reset leaves it, as it leaves naturalise). Every change goes straight to the feeder; both configurations
 // always sound, so selecting one changes nothing the feeder plays. [message thread]
 class ParameterModel final
 {
@@ -31,6 +32,10 @@ public:
 
     void select (int configuration); // 0 = A, 1 = B
 
+    static constexpr double fineTuneLimit = 50.0; // cents, either way
+    void setFineTune (double cents);              // limited to fineTuneLimit
+    double fineTuneCents() const noexcept { return fineTune; }
+
     // Both configurations, speed and mix to 0, and A selected; naturalise stays as it is.
     void reset();
 
@@ -49,4 +54,5 @@ private:
     int selected = 0;
     bool naturalise = false;
     double speed = 0.0;
+    double fineTune = 0.0;
 };

@@ -20,6 +20,7 @@ FileRecord MainContentComponent::currentRecord() const
     record.speed = speed_law::percentFromValue (parameters.speedControlValue());
     record.naturalise = parameters.naturalises();
     record.looping = loopButton.getToggleState();
+    record.fineTuneCents = parameters.fineTuneCents();
     record.trainer = trainerSettings;
     return record;
 }
@@ -45,6 +46,7 @@ void MainContentComponent::restore (const FileRecord& record)
     mixSlider.setValue (record.mix, juce::sendNotificationSync);
     speedSlider.setValue (speed_law::valueFromPercent (record.speed), juce::sendNotificationSync);
     loopButton.setToggleState (record.looping, juce::sendNotificationSync);
+    setFineTune (record.fineTuneCents);
 
     trainerSettings = record.trainer;
     trainerPanel.setSettings ({ trainerSettings.startPercent, trainerSettings.stepPercent, trainerSettings.everyRepeats,

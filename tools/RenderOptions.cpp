@@ -88,6 +88,8 @@ const std::map<std::string, ValueSetter>& valueOptions()
                   throw Failure { n + ": " + made.error };
               o.trainer = made.trainer;
           } },
+        { "--cents", [] (Options& o, const std::string& n, const std::string& v) { o.cents = parseInRange (n, v, -centsLimit, centsLimit, "-50..50"); } },
+        { "--tune-to", [] (Options& o, const std::string& n, const std::string& v) { o.tuneToHz = parseInRange (n, v, lowestTuneToHz, highestTuneToHz, "415..466"); } },
         { "--bits", [] (Options& o, const std::string& n, const std::string& v)
           {
               const int bits = parseWhole (n, v);
@@ -107,6 +109,8 @@ const std::map<std::string, std::function<void (Options&)>>& flagOptions()
         { "--fine", [] (Options& o) { o.mode = EngineMode::fine; } },
         { "--classic", [] (Options& o) { o.mode = EngineMode::classic; } },
         { "--quiet", [] (Options& o) { o.quiet = true; } },
+        { "--analyse", [] (Options& o) { o.analyse = true; } },
+        { "--json", [] (Options& o) { o.json = true; } },
         { "-q", [] (Options& o) { o.quiet = true; } },
     };
     return table;
@@ -125,6 +129,7 @@ Options parseOrThrow (const std::vector<std::string>& args)
     bool speedGiven = false;
     bool repeatGiven = false;
     bool optionsEnded = false;
+    std::string renderOption; // the first option that only a render takes
 
     for (size_t i = 0; i < args.size(); ++i)
     {
@@ -148,6 +153,8 @@ Options parseOrThrow (const std::vector<std::string>& args)
             if (equals != std::string::npos)
                 throw Failure { name + " takes no value" };
             flag->second (options);
+            if (renderOption.empty() && name != "--analyse" && name != "--json" && name != "--quiet" && name != "-q")
+                renderOption = name;
             continue;
         }
 
@@ -164,9 +171,23 @@ Options parseOrThrow (const std::vector<std::string>& args)
             throw Failure { name + " needs a value" };
 
         option->second (options, name, value);
+        if (renderOption.empty())
+            renderOption = name;
         formantGiven = formantGiven || name == "--formant" || name == "--formant-b";
         speedGiven = speedGiven || name == "--speed";
         repeatGiven = repeatGiven || name == "--repeat";
+    }
+
+    if (options.json && ! options.analyse)
+        throw Failure { "--json goes with --analyse" };
+    if (options.analyse)
+    {
+        if (! renderOption.empty())
+            throw Failure { "--analyse renders nothing; drop " + renderOption };
+        if (files.size() != 1)
+            throw Failure { files.empty() ? "--analyse needs an INPUT file" : "--analyse takes one file: drop '" + files[1] + "'" };
+        options.input = files[0];
+        return options;
     }
 
     if (files.size() != 2)
@@ -174,6 +195,8 @@ Options parseOrThrow (const std::vector<std::string>& args)
                                          : "too many file names: '" + files[2] + "'" };
     options.input = files[0];
     options.output = files[1];
+    if (options.cents && options.tuneToHz)
+        throw Failure { "--tune-to measures the fine tune itself; drop --cents" };
 
     if (options.naturalise)
     {
@@ -227,9 +250,11 @@ ParseResult parse (const std::vector<std::string>& args)
 std::string usage()
 {
     return "usage: varnel-render INPUT OUTPUT [options]\n"
+           "       varnel-render --analyse [--json] INPUT\n"
            "\n"
-           "Renders INPUT (WAV, AIFF, FLAC, Ogg Vorbis or MP3) through Varnel into OUTPUT, a WAV file,\n"
-           "exactly as the application's \"save output\" does. Two settings, A and B, are rendered\n"
+           "Renders INPUT through Varnel into OUTPUT, a WAV file, exactly as the application's\n"
+           "\"save output\" does. INPUT may be WAV, AIFF, FLAC, Ogg Vorbis, MP3, M4A/AAC, ALAC, Opus,\n"
+           "WMA, or the audio of a video (MP4, MOV, MKV, WebM, AVI). Two settings, A and B, are rendered\n"
            "side by side and blended by --mix; B sounds only when its pitch or formant differs\n"
            "from A's.\n"
            "\n"
@@ -256,6 +281,14 @@ std::string usage()
            "                   plays 50, 60, 70)\n"
            "  --rate HZ        sample rate to resample to and write at, 32000..196000; by default\n"
            "                   INPUT's own rate, raised to 32000 or lowered to 196000 when outside\n"
+           "  --cents C        fine tune of A and B in cents, -50..50, on top of their pitch\n"
+           "  --tune-to HZ     fine tune measured from INPUT so that it plays tuned to A4 = HZ,\n"
+           "                   415..466 (440: concert pitch); fails when INPUT's tuning cannot\n"
+           "                   be told\n"
+           "  --analyse        render nothing: print INPUT's tuning (cents from A4 = 440 Hz), key\n"
+           "                   and duration\n"
+           "  --json           with --analyse: one JSON object, {\"tuningCents\", \"key\",\n"
+           "                   \"durationSeconds\"}, null where INPUT does not tell\n"
            "  --bits N         16 or 24-bit integer PCM (default 16)\n"
            "  --fine           the engines' fine mode (the default): partials kept coherent,\n"
            "                   attacks sharp, formants true\n"
@@ -265,8 +298,9 @@ std::string usage()
            "  -h, --help       this text\n"
            "\n"
            "OUTPUT has INPUT's channel count. An existing OUTPUT is replaced only once the render\n"
-           "has succeeded, keeping its permissions. Exit status: 0 done, 1 INPUT unreadable or\n"
-           "OUTPUT unwritable, 2 bad arguments, 128 + N interrupted by signal N.\n"
+           "has succeeded, keeping its permissions. Exit status: 0 done, 1 INPUT unreadable (or its\n"
+           "tuning unclear with --tune-to) or OUTPUT unwritable, 2 bad arguments, 128 + N\n"
+           "interrupted by signal N.\n"
            "\n"
            "example: varnel-render song.wav slow.wav --speed 50 --pitch -2\n";
 }

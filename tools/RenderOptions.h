@@ -32,9 +32,20 @@ struct Options
     int bits = 16;
     EngineMode mode = EngineMode::fine; // of both configurations' engines
 
+    // The fine tune in cents on top of both pitches, given (--cents) or measured from INPUT so
+    // that it plays at the reference tuning (--tune-to, in Hz for A4).
+    std::optional<double> cents;
+    std::optional<double> tuneToHz;
+
+    bool analyse = false;                 // only INPUT: print its tuning, key and duration
+    bool json = false;                    // with analyse: as one JSON object
+
     bool quiet = false;
     bool help = false;                    // nothing else is filled in when set
 };
+
+constexpr double centsLimit = 50.0;                        // --cents, as the application's fine tune
+constexpr double lowestTuneToHz = 415.0, highestTuneToHz = 466.0; // a semitone either side of 440
 
 struct ParseResult
 {

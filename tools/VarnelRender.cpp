@@ -4,6 +4,7 @@
 #include "AudioFormats.h"
 #include "OfflineRender.h"
 #include "PendingOutput.h"
+#include "RecordingAnalysis.h"
 #include "RenderOptions.h"
 #include "SampleDecoding.h"
 #include "SpeedLaw.h"
@@ -121,11 +122,17 @@ std::string seconds (double value)
     return text;
 }
 
-void applySettings (Feeder& feeder, const render_options::Options& options, int rate)
+// The fine tune sounds on top of both pitches, as in the application, within the engines' range.
+float tunedPitch (float semitones, double cents)
 {
-    feeder.pitchA = options.pitchA;
+    return (float) juce::jlimit (-24.0, 24.0, semitones + cents / 100.0);
+}
+
+void applySettings (Feeder& feeder, const render_options::Options& options, int rate, double cents)
+{
+    feeder.pitchA = tunedPitch (options.pitchA, cents);
     feeder.formantA = options.formantA;
-    feeder.pitchB = options.pitchB;
+    feeder.pitchB = tunedPitch (options.pitchB, cents);
     feeder.formantB = options.formantB;
     feeder.mixAmount = options.mix;
     feeder.speedValue = options.speedValue;
@@ -153,11 +160,10 @@ void applySettings (Feeder& feeder, const render_options::Options& options, int 
     }
 }
 
-void render (const render_options::Options& options)
+// INPUT at the rate it is rendered at; an interruption leaves interruptedOutput (if any) alone.
+sample_decoding::Result decodeInput (const juce::File& input, const render_options::Options& options,
+                                     const std::string& interruptedOutput)
 {
-    const juce::File input = checkedInput (options.input);
-    PendingOutput output (fileFromArgument (options.output));
-
     juce::AudioFormatManager formats;
     audio_formats::registerAll (formats);
     sample_decoding::Controls controls;
@@ -165,16 +171,71 @@ void render (const render_options::Options& options)
     auto decoded = sample_decoding::decodeFile (
         input, formats, [&options] (double fileRate) { return (double) render_options::renderRate (options, fileRate); }, controls);
     if (decoded.cancelled())
-        throw interrupted (options.output);
+        throw interruptedOutput.empty() ? Failure { 128 + stopSignal, "interrupted" } : interrupted (interruptedOutput);
     if (! decoded.decoded())
         throw cannotRead (options.input, decoded.problem.toStdString());
+    return decoded;
+}
+
+// minutes:seconds.milliseconds, then the seconds: "3:25.120 (205.120 s)".
+std::string duration (double seconds)
+{
+    const auto minutes = (long long) (seconds / 60.0);
+    char text[64];
+    std::snprintf (text, sizeof text, "%lld:%06.3f (%.3f s)", minutes, seconds - 60.0 * (double) minutes, seconds);
+    return text;
+}
+
+std::string cents (double value, const char* format)
+{
+    char text[32];
+    std::snprintf (text, sizeof text, format, value);
+    return text;
+}
+
+// --analyse: the tuning, key and duration of INPUT at its own rate, for people or as JSON.
+void analyse (const render_options::Options& options)
+{
+    const auto decoded = decodeInput (checkedInput (options.input), options, {});
+    const auto analysis = RecordingAnalysis::of (decoded.sample, decoded.rate);
+    const double seconds = decoded.sample.getNumSamples() / decoded.rate;
+    const auto key = analysis.key ? varnel::analysis::keyName (*analysis.key) : std::string();
+
+    if (options.json)
+    {
+        std::cout << "{\"tuningCents\": " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%.1f") : "null")
+                  << ", \"key\": " << (key.empty() ? "null" : "\"" + key + "\"")
+                  << ", \"durationSeconds\": " << cents (seconds, "%.3f") << "}\n";
+        return;
+    }
+    std::cout << "tuning: " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%+.1f") + " cents from A4 = 440 Hz" : "cannot tell")
+              << "\nkey: " << (key.empty() ? "cannot tell" : key) << "\nduration: " << duration (seconds) << "\n";
+}
+
+// The fine tune asked for: given, or measured so that INPUT plays at A4 = tuneToHz.
+double fineTuneCents (const render_options::Options& options, const sample_decoding::Result& decoded)
+{
+    if (! options.tuneToHz)
+        return options.cents.value_or (0.0);
+    const auto measured = RecordingAnalysis::of (decoded.sample, decoded.rate).tuningCents;
+    if (! measured)
+        throw Failure { statusFailed, "cannot tell the tuning of " + quoted (options.input) + "; give --cents instead" };
+    return 1200.0 * std::log2 (*options.tuneToHz / 440.0) - *measured;
+}
+
+void render (const render_options::Options& options)
+{
+    const juce::File input = checkedInput (options.input);
+    PendingOutput output (fileFromArgument (options.output));
+    auto decoded = decodeInput (input, options, options.output);
+    const double cents = fineTuneCents (options, decoded);
     const int rate = (int) decoded.rate;
     const int channels = decoded.sample.getNumChannels();
 
     Feeder feeder;
     if (! feeder.installSample (std::move (decoded.sample), rate, options.mode))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
-    applySettings (feeder, options, rate);
+    applySettings (feeder, options, rate, cents);
 
     juce::FileOutputStream* stream = output.releaseStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -250,7 +311,10 @@ int main (int argc, char* argv[])
 
     try
     {
-        render (parsed.options);
+        if (parsed.options.analyse)
+            analyse (parsed.options);
+        else
+            render (parsed.options);
     }
     catch (const Failure& failure)
     {

@@ -28,7 +28,8 @@ struct MainContentInspector
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
           loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager),
           recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton), loops (c.loops),
-          loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), needle (c.needle),
+          loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), tuningPanel (c.tuningPanel),
+          needle (c.needle), analysis (c.analysis),
           memory (c.memory)
     {
     }
@@ -37,6 +38,8 @@ struct MainContentInspector
     bool press (const juce::KeyPress& key) { return component.keyCommand (key); }
     bool press (juce::juce_wchar character) { return press (juce::KeyPress (character, 0, character)); }
     bool trainerRuns() const { return component.runningTrainer.has_value(); }
+    void tuneTo440() { component.tuneTo440(); }
+    juce::String keyText() const { return component.tuningPanel.keyText(); }
     FileRecord record() const { return component.currentRecord(); }
 
     void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
@@ -72,7 +75,9 @@ struct MainContentInspector
     LoopList& loopList;
     TimeDisplay& timeDisplay;
     TrainerPanel& trainerPanel;
+    TuningPanel& tuningPanel;
     juce::int64& needle;
+    RecordingAnalysis& analysis;
     FileMemory& memory;
 };
 

@@ -80,6 +80,8 @@ TEST_F (AppLayout, FromTheMinimumSizeUpEveryControlIsWholeApartAndReadable)
         EXPECT_GE (ui->timeDisplay.getHeight(), TimeDisplay::minimumHeight);
         EXPECT_GE (ui->trainerPanel.getWidth(), TrainerPanel::minimumWidth);
         EXPECT_GE (ui->trainerPanel.getHeight(), TrainerPanel::minimumHeight);
+        EXPECT_GE (ui->tuningPanel.getWidth(), TuningPanel::minimumWidth);
+        EXPECT_GE (ui->tuningPanel.getHeight(), TuningPanel::minimumHeight);
     }
 }
 

@@ -59,3 +59,29 @@ TEST (ParameterModel, EditsTheSelectedConfigurationAndTheFeederPlaysBoth)
     EXPECT_EQ (model.selectedIndex(), 0);
     EXPECT_TRUE (model.naturalises()) << "reset leaves naturalise as it was";
 }
+
+// The fine tune sounds on top of both pitches, leaves what the controls show and the formants
+// alone, stays within 50 cents, never pushes a pitch past the engines' 24 semitones, and
+// survives a reset.
+TEST (ParameterModel, TheFineTuneRaisesBothPitchesAndNothingElse)
+{
+    Feeder feeder;
+    ParameterModel model (feeder);
+    model.setPitch (5.0);
+    model.select (1);
+    model.setPitch (24.0);
+
+    model.setFineTune (-23.0);
+    EXPECT_EQ (heard (feeder), (Heard { 4.77f, 0.0f, 23.77f, 0.0f }));
+    EXPECT_EQ (model.configuration (0).pitch, 5.0) << "the control still shows the semitones";
+
+    model.setFineTune (80.0);
+    EXPECT_EQ (model.fineTuneCents(), 50.0);
+    EXPECT_EQ (heard (feeder), (Heard { 5.5f, 0.0f, 24.0f, 0.0f })) << "B stays at the engines' limit";
+
+    model.setPitch (-3.0);
+    EXPECT_EQ (feeder.pitchB.load(), -2.5f) << "a new pitch keeps the fine tune";
+    model.reset();
+    EXPECT_EQ (model.fineTuneCents(), 50.0);
+    EXPECT_EQ (heard (feeder), (Heard { 0.5f, 0.0f, 0.5f, 0.0f }));
+}

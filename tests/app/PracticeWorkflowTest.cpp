@@ -221,7 +221,7 @@ TEST_F (AppPractice, TheTrainerShowsItsSpeedAndEndsWhenTheSpeedIsTakenInHand)
 }
 
 // Quit and start again: the file opened again, under another name, gets back its loops to the
-// frame, the active one as the region, and its speed and pitch.
+// frame, the active one as the region, and its speed, pitch and fine tune.
 TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
 {
     const auto original = wavFile ("tone.wav", 2, 96000);
@@ -235,6 +235,7 @@ TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
     ui->press (key (juce::KeyPress::upKey));
     ui->press ('u');
     ui->press ('u');
+    ui->tuningPanel.onFineTuneChanged (-23.0);
     const auto kept = ui->record();
 
     destroy();
@@ -253,7 +254,35 @@ TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
     EXPECT_NEAR (speedPercent(), 105.0, 1e-9);
     EXPECT_EQ (ui->pitchSlider.getValue(), 2.0);
     EXPECT_EQ (ui->parameters.configuration (0).pitch, 2.0);
+    EXPECT_EQ (ui->tuningPanel.fineTune(), -23.0);
+    EXPECT_EQ (ui->feeder.pitchA.load(), 1.77f);
     auto back = ui->record();
     back.audioFile = kept.audioFile;
     EXPECT_TRUE (back == kept);
+}
+
+// A recording a quarter-tone flat is measured when it opens; "tune to 440" sets the fine tune that
+// corrects it, and the key line follows the pitch.
+TEST_F (AppPractice, TheMeasuredTuningIsCorrectedWithOneClick)
+{
+    juce::AudioBuffer<float> chord (2, 5 * 48000);
+    chord.clear();
+    for (const int midi : { 62, 65, 69 }) // D minor, 23 cents flat
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < chord.getNumSamples(); ++i)
+                chord.getWritePointer (ch)[i] += 0.2f * (float) std::sin (6.283185307179586 * 440.0
+                                                                            * std::exp2 ((midi - 69 - 0.23) / 12.0) * i / 48000.0);
+    ASSERT_TRUE (loadNow (audioFile ("flat.wav", chord)));
+    ASSERT_TRUE (ui->analysis.tuningCents.has_value());
+    EXPECT_NEAR (*ui->analysis.tuningCents, -23.0, 3.0);
+
+    ui->tuneTo440();
+    EXPECT_NEAR (ui->tuningPanel.fineTune(), 23.0, 3.0);
+    EXPECT_NEAR (ui->feeder.pitchA.load(), 0.23f, 0.03f);
+    EXPECT_NEAR (ui->record().fineTuneCents, 23.0, 3.0) << "kept with the file";
+
+    ui->press ('u');
+    ui->press ('u');
+    EXPECT_EQ (ui->keyText(), ui->analysis.keyLine (2.0));
+    EXPECT_TRUE (ui->keyText().startsWith ("D minor")) << ui->keyText();
 }

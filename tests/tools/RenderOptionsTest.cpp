@@ -147,7 +147,14 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "TrainerSpeedOutside", { "a", "b", "--trainer", "10:5:1:50" }, "--trainer: START 10 is outside 25..400" },
         RefusedCase { "TrainerTooLong", { "a", "b", "--trainer", "25:0.1:1:400" }, "--trainer: the schedule takes more than 1000 repeats" },
         RefusedCase { "TrainerWithSpeed", { "a", "b", "--speed", "50", "--trainer", "50:10:1:70" }, "--trainer sets the speed itself; drop --speed" },
-        RefusedCase { "SpeedAfterTrainer", { "a", "b", "--trainer", "50:10:1:70", "--speed=80" }, "--trainer sets the speed itself; drop --speed" }),
+        RefusedCase { "SpeedAfterTrainer", { "a", "b", "--trainer", "50:10:1:70", "--speed=80" }, "--trainer sets the speed itself; drop --speed" },
+        RefusedCase { "CentsOutside", { "a", "b", "--cents", "-50.5" }, "--cents: -50.5 is outside -50..50" },
+        RefusedCase { "TuneToOutside", { "a", "b", "--tune-to", "500" }, "--tune-to: 500 is outside 415..466" },
+        RefusedCase { "CentsAndTuneTo", { "a", "b", "--tune-to", "440", "--cents", "3" }, "--tune-to measures the fine tune itself; drop --cents" },
+        RefusedCase { "JsonAlone", { "a", "b", "--json" }, "--json goes with --analyse" },
+        RefusedCase { "AnalyseWithOutput", { "--analyse", "a", "b" }, "--analyse takes one file: drop 'b'" },
+        RefusedCase { "AnalyseWithoutInput", { "--analyse" }, "--analyse needs an INPUT file" },
+        RefusedCase { "AnalyseWithARenderOption", { "--analyse", "a", "--pitch", "2" }, "--analyse renders nothing; drop --pitch" }),
     [] (const testing::TestParamInfo<RefusedCase>& info) { return std::string (info.param.name); });
 
 TEST (RenderOptionsHelp, WinsOverEverythingElseOnTheLine)
@@ -165,7 +172,8 @@ TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
     const std::string text = render_options::usage();
     for (const char* option : { "--pitch ", "--formant ", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
                                 "--start", "--end", "--rate", "--bits", "--fine", "--classic", "--quiet", "--help", "-24..24", "0..1",
-                                "32000..196000", "16 or 24", "--repeat", "--trainer START:STEP:EVERY:TARGET", "1..1000", "25..400" })
+                                "32000..196000", "16 or 24", "--repeat", "--trainer START:STEP:EVERY:TARGET", "1..1000", "25..400",
+                                "--cents C", "-50..50", "--tune-to HZ", "415..466", "--analyse", "--json", "M4A", "WebM" })
         EXPECT_NE (text.find (option), std::string::npos) << option;
 }
 
@@ -266,3 +274,22 @@ TEST (RenderOptionsRate, DefaultFollowsTheFileWithinTheEnginesRange)
     }
 }
 } // namespace
+
+TEST (RenderOptionsTuning, AnalyseTakesOneFileAndTheFineTuneIsGivenOrMeasured)
+{
+    const auto analyse = render_options::parse ({ "--json", "song.m4a", "--analyse", "-q" });
+    ASSERT_TRUE (analyse.ok()) << analyse.error;
+    EXPECT_TRUE (analyse.options.analyse);
+    EXPECT_TRUE (analyse.options.json);
+    EXPECT_EQ (analyse.options.input, "song.m4a");
+
+    const auto cents = render_options::parse ({ "a", "b", "--cents=-23.5" });
+    ASSERT_TRUE (cents.ok()) << cents.error;
+    EXPECT_EQ (cents.options.cents, -23.5);
+    EXPECT_FALSE (cents.options.tuneToHz);
+
+    const auto tuneTo = render_options::parse ({ "a", "b", "--tune-to", "440" });
+    ASSERT_TRUE (tuneTo.ok()) << tuneTo.error;
+    EXPECT_EQ (tuneTo.options.tuneToHz, 440.0);
+    EXPECT_FALSE (tuneTo.options.cents);
+}

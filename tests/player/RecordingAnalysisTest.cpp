@@ -1,0 +1,58 @@
+// The recording's analysis as the loader makes it: its channels mixed down before measuring, and
+// the key line the window shows beside the pitch shift.
+
+#include "RecordingAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using varnel::analysis::Key;
+using varnel::analysis::Mode;
+
+// A D minor chord (D, F, A, each with a few partials) detuned by `cents`, on the left channel
+// only: the right is silent, so only a mix-down that takes every channel sees it whole.
+juce::AudioBuffer<float> dMinorOnTheLeft (double cents, double rate)
+{
+    juce::AudioBuffer<float> audio (2, (int) (6 * rate));
+    audio.clear();
+    for (const int midi : { 62, 65, 69, 74 })
+    {
+        const double f = 440.0 * std::exp2 ((midi - 69 + cents / 100.0) / 12.0);
+        for (int partial = 1; partial <= 4; ++partial)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.getWritePointer (0)[i] += (float) (0.1 / partial * std::sin (juce::MathConstants<double>::twoPi * f * partial * i / rate));
+    }
+    return audio;
+}
+} // namespace
+
+TEST (RecordingAnalysis, MeasuresTheMixedDownChannels)
+{
+    const auto analysis = RecordingAnalysis::of (dMinorOnTheLeft (-23.0, 44100.0), 44100.0);
+    ASSERT_TRUE (analysis.tuningCents.has_value());
+    EXPECT_NEAR (*analysis.tuningCents, -23.0, 3.0);
+    ASSERT_TRUE (analysis.key.has_value());
+    EXPECT_EQ (*analysis.key, (Key { 2, Mode::minor }));
+
+    juce::AudioBuffer<float> silence (2, 44100);
+    silence.clear();
+    const auto none = RecordingAnalysis::of (silence, 44100.0);
+    EXPECT_FALSE (none.tuningCents.has_value());
+    EXPECT_FALSE (none.key.has_value());
+    EXPECT_EQ (none.keyLine (2.0), "");
+}
+
+TEST (RecordingAnalysis, TheKeyLineFollowsThePitchShift)
+{
+    const RecordingAnalysis dMinor { 0.0, Key { 2, Mode::minor } };
+    const auto arrow = juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "));
+    for (const auto& [pitch, line] : { std::pair { 0.0, juce::String ("D minor") },
+                                       { 2.0, "D minor" + arrow + "E minor at +2" },
+                                       { -3.0, "D minor" + arrow + "B minor at -3" },
+                                       { 12.0, "D minor" + arrow + "D minor at +12" },
+                                       { 2.5, "D minor" + arrow + "about F minor at +2.5" } })
+        EXPECT_EQ (dMinor.keyLine (pitch), line) << pitch;
+}

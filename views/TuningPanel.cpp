@@ -16,7 +16,7 @@ constexpr int gap = 6;
 juce::String centsText (double cents)
 {
     const int whole = (int) std::lround (cents);
-    return (whole > 0 ? "+" : "") + juce::String (whole) + " cents";
+    return (whole > 0 ? "+" : "") + juce::String (whole) + (std::abs (whole) == 1 ? " cent" : " cents");
 }
 } // namespace
 

@@ -50,7 +50,7 @@ TEST_F (TuningPanelView, TheMeasurementReadsInWholeCentsAndOnlyANumberCanBeTuned
     };
     for (const auto& c : { Case { std::nullopt, false, "", false }, Case { std::nullopt, true, "tuning unclear", false },
                            Case { -23.4, true, "-23 cents", true }, Case { 16.6, true, "+17 cents", true },
-                           Case { 0.2, true, "0 cents", true } })
+                           Case { 0.2, true, "0 cents", true }, Case { -0.7, true, "-1 cent", true } })
     {
         SCOPED_TRACE (c.text);
         panel.setMeasured (c.cents, c.measured);

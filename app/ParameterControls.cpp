@@ -18,8 +18,11 @@ void MainContentComponent::sliderValueChanged (juce::Slider* slider)
     {
         // A hand on the speed ends the trainer, at the speed it now asks for.
         const double value = speedSlider.getValue();
-        setTrainerOn (false);
-        speedSlider.setValue (value, juce::dontSendNotification);
+        if (runningTrainer)
+        {
+            setTrainerOn (false);
+            speedSlider.setValue (value, juce::dontSendNotification);
+        }
         parameters.setSpeed (value);
     }
     else if (slider == &mixSlider)

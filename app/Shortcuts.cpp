@@ -122,18 +122,4 @@ std::vector<std::pair<juce::String, juce::String>> keyList()
     };
 }
 
-juce::String tooltipKeys (Command command)
-{
-    switch (command)
-    {
-        case Command::saveOutput: return "[CTRL+S]";
-        case Command::trainer: return "[T]";
-        case Command::snapToZeroCrossing: return "[Z]";
-        case Command::keepLoop: return "[M]";
-        case Command::keyList: return "[?]";
-        case Command::stepSpeed: return "[UP / DOWN, SHIFT: 1 %]";
-        case Command::stepPitch: return "[U / J]";
-        default: return {};
-    }
-}
 } // namespace shortcuts

@@ -51,7 +51,4 @@ std::optional<Binding> bindingFor (const juce::KeyPress& key);
 // The key list the "?" key opens: (keys, what they do), every key the window knows, the
 // buttons' own included.
 std::vector<std::pair<juce::String, juce::String>> keyList();
-
-// How a command's key is written in a tooltip ("[CTRL+S]"), for the controls that run one.
-juce::String tooltipKeys (Command command);
 } // namespace shortcuts

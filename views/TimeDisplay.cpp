@@ -1,5 +1,6 @@
 #include "TimeDisplay.h"
 
+#include "Caption.h"
 #include "Palette.h"
 #include "TimeText.h"
 
@@ -17,13 +18,9 @@ TimeDisplay::TimeDisplay()
 
     for (int i = 0; i < fieldCount; ++i)
     {
-        auto& caption = captions[(size_t) i];
-        caption.setText (names[i], juce::dontSendNotification);
-        caption.setFont (juce::Font (12.0f));
-        caption.setColour (juce::Label::textColourId, palette::caption);
-        caption.setJustificationType (juce::Justification::centredLeft);
-        caption.setBorderSize ({ 0, 3, 0, 3 });
-        addAndMakeVisible (caption);
+        // Lined up with the values' text, which sits 3 pixels in.
+        setUpCaption (captions[(size_t) i], names[i], 3);
+        addAndMakeVisible (captions[(size_t) i]);
 
         auto& value = values[(size_t) i];
         value.setFont (juce::Font (14.0f));

@@ -1,5 +1,6 @@
 #include "TrainerPanel.h"
 
+#include "Caption.h"
 #include "Palette.h"
 
 #include <cmath>
@@ -63,13 +64,8 @@ TrainerPanel::TrainerPanel()
 
     for (int i = 0; i < fieldCount; ++i)
     {
-        auto& caption = captions[(size_t) i];
-        caption.setText (names[i], juce::dontSendNotification);
-        caption.setFont (juce::Font (12.0f));
-        caption.setColour (juce::Label::textColourId, palette::caption);
-        caption.setJustificationType (juce::Justification::centredLeft);
-        caption.setBorderSize ({ 0, 2, 0, 2 });
-        addAndMakeVisible (caption);
+        setUpCaption (captions[(size_t) i], names[i]);
+        addAndMakeVisible (captions[(size_t) i]);
 
         auto& field = fields[(size_t) i];
         const bool whole = i == every;

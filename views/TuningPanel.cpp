@@ -1,5 +1,6 @@
 #include "TuningPanel.h"
 
+#include "Caption.h"
 #include "Palette.h"
 
 #include <cmath>
@@ -22,15 +23,15 @@ juce::String centsText (double cents)
 
 TuningPanel::TuningPanel()
 {
-    for (auto* label : { &measuredLabel, &fineCaption, &keyLabel })
+    for (auto* label : { &measuredLabel, &keyLabel })
     {
         label->setFont (juce::Font (13.0f));
         label->setColour (juce::Label::textColourId, palette::text);
         label->setBorderSize ({ 0, 2, 0, 2 });
-        addAndMakeVisible (label);
     }
-    fineCaption.setText ("fine tune", juce::dontSendNotification);
-    fineCaption.setColour (juce::Label::textColourId, palette::caption);
+    setUpCaption (fineCaption, "fine tune");
+    for (auto* label : { &measuredLabel, &fineCaption, &keyLabel })
+        addAndMakeVisible (label);
     measuredLabel.setTooltip ("How far the recording sits from A4 = 440 Hz, measured when it was opened");
     keyLabel.setTooltip ("The recording's key, and the key it plays in after the pitch shift of the selected configuration");
 

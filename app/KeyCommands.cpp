@@ -2,9 +2,9 @@
 #include "KeyList.h"
 #include "SpeedLaw.h"
 
-// The keys reach the window's commands through a listener on the top-level component, which the
-// framework asks before the component under focus gets the key: a slider or a list that holds
-// the focus cannot swallow the arrows. Only a field being typed into keeps its keys.
+// The keys reach the window's commands (see CommandTable.h) through a listener on the top-level
+// component and on whatever control holds the focus, which the framework asks before the control
+// itself: a slider or a list cannot swallow the arrows. Only a field being typed into keeps its keys.
 
 namespace
 {
@@ -20,13 +20,18 @@ private:
 };
 } // namespace
 
+void MainContentComponent::listenToKeys()
+{
+    keyForwarder = std::make_unique<KeyForwarder> (*this);
+    forwardKeysOf (*this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    parentHierarchyChanged();
+}
+
 void MainContentComponent::parentHierarchyChanged()
 {
-    if (keyForwarder == nullptr)
-        keyForwarder = std::make_unique<KeyForwarder> (*this);
-
     auto* top = getTopLevelComponent();
-    if (top == keySource.getComponent())
+    if (keyForwarder == nullptr || top == keySource.getComponent())
         return;
     if (auto* old = keySource.getComponent())
         old->removeKeyListener (keyForwarder.get());
@@ -34,57 +39,100 @@ void MainContentComponent::parentHierarchyChanged()
     top->addKeyListener (keyForwarder.get());
 }
 
+// The framework offers a key to the focused component's listeners and then to the component
+// itself, before its parents: a slider whose value box took the focus would take the arrows. So
+// every control hears the commands first, and so does whatever takes the focus later.
+void MainContentComponent::forwardKeysOf (juce::Component& component, bool forward)
+{
+    if (forward)
+        component.addKeyListener (keyForwarder.get());
+    else
+        component.removeKeyListener (keyForwarder.get());
+    for (auto* child : component.getChildren())
+        forwardKeysOf (*child, forward);
+}
+
+void MainContentComponent::globalFocusChanged (juce::Component* focused)
+{
+    if (auto* old = focusedControl.getComponent())
+        old->removeKeyListener (keyForwarder.get());
+    focusedControl = nullptr;
+
+    if (focused == nullptr || ! isParentOf (focused))
+        return;
+    focused->removeKeyListener (keyForwarder.get()); // never twice
+    focused->addKeyListener (keyForwarder.get());
+    focusedControl = focused;
+}
+
 bool MainContentComponent::keyCommand (const juce::KeyPress& key)
 {
     if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
 
-    const auto binding = shortcuts::bindingFor (key);
-    if (! binding)
+    const auto invocation = commands::invocationFor (key);
+    if (! invocation)
         return false;
-    perform (*binding);
+    perform (*invocation);
     return true;
 }
 
-void MainContentComponent::perform (shortcuts::Binding binding)
+void MainContentComponent::clickFromKey (juce::Button& button)
 {
-    using shortcuts::Command;
-    switch (binding.command)
+    if (! button.isEnabled())
+        return;
+    // Toggle buttons flip before their handler runs, as under the mouse.
+    if (button.getClickingTogglesState())
+        button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
+    else
+        buttonClicked (&button);
+}
+
+void MainContentComponent::perform (commands::Invocation invocation)
+{
+    using commands::Id;
+    switch (invocation.id)
     {
-        case Command::startAtPosition:
-        case Command::endAtPosition:
-        case Command::nudgeStart:
-        case Command::nudgeEnd:
-        case Command::halve:
-        case Command::doubleLength:
-        case Command::shiftRegion:
-            editRegion (binding);
+        case Id::startAtPosition:
+        case Id::endAtPosition:
+        case Id::nudgeStart:
+        case Id::nudgeEnd:
+        case Id::halve:
+        case Id::doubleLength:
+        case Id::shiftRegion:
+            editRegion (invocation);
             break;
-        case Command::snapToZeroCrossing: setSnapEdges (! snapEdges); break;
-        case Command::keepLoop: keepLoop(); break;
-        case Command::removeLoop: removeLoop (loops.activeIndex()); break;
-        case Command::selectLoop: selectLoop ((int) binding.amount - 1); break;
-        case Command::stepLoop: stepLoop ((int) binding.amount); break;
-        case Command::zoomIn: waveform.zoomIn(); break;
-        case Command::zoomOut: waveform.zoomOut(); break;
-        case Command::zoomAll: waveform.showAll(); break;
-        case Command::stepSpeed: stepSpeed (binding.amount); break;
-        case Command::stepPitch: stepPitch (binding.amount); break;
-        case Command::trainer: setTrainerOn (runningTrainer == std::nullopt); break;
-        case Command::backToStart: backToStart(); break;
-        case Command::playFromNeedle: playFromNeedle(); break;
-        case Command::openRecent: openRecent ((int) binding.amount); break;
-        case Command::saveOutput:
-            if (saveButton.isEnabled())
-                saveClicked();
-            break;
-        case Command::keyList: showKeyList(); break;
+        case Id::playStop: clickFromKey (playButton); break;
+        case Id::pause: clickFromKey (pauseButton); break;
+        case Id::loop: clickFromKey (loopButton); break;
+        case Id::freeze: clickFromKey (freezeButton); break;
+        case Id::naturalise: clickFromKey (naturaliseButton); break;
+        case Id::reset: clickFromKey (resetButton); break;
+        case Id::open: clickFromKey (openButton); break;
+        case Id::streamOutput: clickFromKey (streamButton); break;
+        case Id::audioSettings: clickFromKey (settingsButton); break;
+        case Id::snapToZeroCrossing: setSnapEdges (! snapEdges); break;
+        case Id::keepLoop: keepLoop(); break;
+        case Id::removeLoop: removeLoop (loops.activeIndex()); break;
+        case Id::selectLoop: selectLoop ((int) invocation.amount - 1); break;
+        case Id::stepLoop: stepLoop ((int) invocation.amount); break;
+        case Id::zoomIn: waveform.zoomIn(); break;
+        case Id::zoomOut: waveform.zoomOut(); break;
+        case Id::zoomAll: waveform.showAll(); break;
+        case Id::stepSpeed: stepSpeed (invocation.amount); break;
+        case Id::stepPitch: stepPitch (invocation.amount); break;
+        case Id::trainer: setTrainerOn (runningTrainer == std::nullopt); break;
+        case Id::backToStart: backToStart(); break;
+        case Id::playFromNeedle: playFromNeedle(); break;
+        case Id::openRecent: openRecent ((int) invocation.amount); break;
+        case Id::saveOutput: clickFromKey (saveButton); break;
+        case Id::keyList: showKeyList(); break;
     }
 }
 
 void MainContentComponent::showKeyList()
 {
-    auto list = std::make_unique<KeyList> (shortcuts::keyList());
+    auto list = std::make_unique<KeyList> (commands::keyList());
     list->setSize (460, list->idealHeight());
     juce::CallOutBox::launchAsynchronously (std::move (list), keysButton.getScreenBounds(), nullptr);
 }

@@ -94,17 +94,6 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     pauseButton.setClickingTogglesState (true);
     pauseButton.setColour (juce::TextButton::buttonOnColourId, darkgoldenrod);
 
-    for (auto [button, key] : { std::pair { &openButton, juce::KeyPress ('o') },
-                                std::pair { &playButton, juce::KeyPress (juce::KeyPress::spaceKey) },
-                                std::pair { &pauseButton, juce::KeyPress ('p') },
-                                std::pair { &settingsButton, juce::KeyPress ('a') },
-                                std::pair { &freezeButton, juce::KeyPress ('f') },
-                                std::pair { &naturaliseButton, juce::KeyPress ('n') },
-                                std::pair { &streamButton, juce::KeyPress ('s') },
-                                std::pair { &resetButton, juce::KeyPress ('r') },
-                                std::pair { &loopButton, juce::KeyPress ('l') } })
-        button->addShortcut (key);
-
     for (auto* button : listenedButtons())
         button->addListener (this);
     mixSlider.addListener (this);
@@ -157,27 +146,29 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     buttonBox.alignItems = juce::FlexBox::AlignItems::stretch;
     buttonBox.justifyContent = juce::FlexBox::JustifyContent::flexStart;
 
+    using commands::Id;
+    for (auto [client, id] : { std::pair<juce::SettableTooltipClient*, Id> { &openButton, Id::open },
+                               { &playButton, Id::playStop },
+                               { &pauseButton, Id::pause },
+                               { &settingsButton, Id::audioSettings },
+                               { &loopButton, Id::loop },
+                               { &naturaliseButton, Id::naturalise },
+                               { &freezeButton, Id::freeze },
+                               { &resetButton, Id::reset },
+                               { &streamButton, Id::streamOutput },
+                               { &saveButton, Id::saveOutput },
+                               { &recentButton, Id::openRecent },
+                               { &snapButton, Id::snapToZeroCrossing },
+                               { &keysButton, Id::keyList },
+                               { &pitchSlider, Id::stepPitch },
+                               { &speedSlider, Id::stepSpeed } })
+        client->setTooltip (commands::tooltip (id));
     for (auto [client, tip] : {
-             std::pair<juce::SettableTooltipClient*, const char*> { &openButton, "Open an audio file [O]" },
-             { &playButton, "Play toggle [SPACE]" },
-             { &pauseButton, "Pause playback [P]" },
-             { &settingsButton, "Audio settings window [A]" },
-             { &loopButton, "Loop the sample [L]" },
-             { &naturaliseButton, "Slide the formants to counter the pitch to help naturalise speech more closely. [N]" },
-             { &freezeButton, "Freeze the playback and loop the moment in time [F]" },
-             { &resetButton, "Reset all [R]" },
-             { &streamButton, "Stream the real-time output as a WAV [S]" },
-             { &saveButton, "Save the current output as a WAV file [CTRL+S]" },
-             { &recentButton, "Open one of the last files opened [CTRL+1 ... 9]" },
-             { &snapButton, "Region edges snap to the nearest zero crossing [Z]" },
-             { &keysButton, "Every key and what it does [?]" },
-             { &aButton, "Select 'A' configuration" },
+             std::pair<juce::SettableTooltipClient*, const char*> { &aButton, "Select 'A' configuration" },
              { &bButton, "Select 'B' configuration" },
              { &fineButton, "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" },
              { &mixSlider, "Mix A to B amount" },
-             { &pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping [U / J]" },
-             { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
-             { &speedSlider, "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN, SHIFT: 1 %]" } })
+             { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" } })
         client->setTooltip (tip);
 
     audio_formats::registerAll (formatManager);
@@ -194,16 +185,19 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     // A window of its own: it does not inherit the look from this component.
     output.saveProgressWindow()->setLookAndFeel (&lookAndFeel);
     resized();
-    // Listens to the keys from here until a window takes this component in.
-    parentHierarchyChanged();
+    // Every control is in place: from here on the keys reach the commands.
+    listenToKeys();
 }
 
 MainContentComponent::~MainContentComponent()
 {
     settingsChanged();
     rememberIfChanged();
-    if (auto* source = keySource.getComponent())
-        source->removeKeyListener (keyForwarder.get());
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    for (auto* source : { keySource.getComponent(), focusedControl.getComponent() })
+        if (source != nullptr)
+            source->removeKeyListener (keyForwarder.get());
+    forwardKeysOf (*this, false);
     shutdownAudio();
     setLookAndFeel (nullptr);
 
@@ -243,6 +237,7 @@ void MainContentComponent::setUpPracticeControls()
     tuningPanel.onFineTuneChanged = [this] (double cents) { setFineTune (cents); };
     tuningPanel.onTuneTo440 = [this] { tuneTo440(); };
     trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
+    trainerPanel.setToggleTooltip (commands::tooltip (commands::Id::trainer));
     trainerPanel.setSettings ({ trainerSettings.startPercent, trainerSettings.stepPercent, trainerSettings.everyRepeats,
                                 trainerSettings.targetPercent });
     showTrainer();

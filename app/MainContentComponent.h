@@ -1,4 +1,5 @@
 #pragma once
+#include "CommandTable.h"
 #include "EngineRebuilder.h"
 #include "Feeder.h"
 #include "FileLoader.h"
@@ -11,7 +12,6 @@
 #include "Preferences.h"
 #include "RegionEdits.h"
 #include "SemitoneSlider.h"
-#include "Shortcuts.h"
 #include "SpeedSlider.h"
 #include "TimeDisplay.h"
 #include "TrainerPanel.h"
@@ -39,6 +39,7 @@ class MainContentComponent final : public juce::AudioAppComponent,
                                    public juce::Button::Listener,
                                    public juce::Slider::Listener,
                                    public juce::FileDragAndDropTarget,
+                                   public juce::FocusChangeListener,
                                    public juce::Timer
 {
 public:
@@ -79,6 +80,7 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
 
     // Takes over what the other threads have finished: the feeder's transport changes, rebuilt
     // engines, a finished load, a device-rate change; frees what the audio thread put aside. The
@@ -166,8 +168,15 @@ private:
     // The region with an edge dragged to a frame.
     PlayRegion draggedEdge (RegionEdge edge, juce::int64 frame) const;
 
-    // The keys' commands (see Shortcuts.h).
-    void perform (shortcuts::Binding binding);
+    // The keys' commands (see CommandTable.h).
+    void perform (commands::Invocation invocation);
+    // Makes the key forwarder and listens with it to this component, every control in it and
+    // the top-level component.
+    void listenToKeys();
+    // Adds (or removes) the key forwarder to the component and everything in it.
+    void forwardKeysOf (juce::Component& component, bool forward);
+    // What a click on the button does, when it is enabled.
+    void clickFromKey (juce::Button& button);
     void showKeyList();
     void stepSpeed (double percent);
     void stepPitch (double semitones);
@@ -185,7 +194,7 @@ private:
     };
     PlayRegion playRegion() const;
     void applyRegion (PlayRegion region, RegionChange change);
-    void editRegion (shortcuts::Binding binding);
+    void editRegion (commands::Invocation invocation);
     void showRegion();
     void setSnapEdges (bool on);
     void edgeTyped (bool isEnd, double seconds);
@@ -262,7 +271,7 @@ private:
     juce::Label pitchLabel, speedLabel, formantLabel;
 
     // ---- see OutputRecorder: the audio thread hands it every block it plays
-    OutputRecorder output { deviceManager.getAudioCallbackLock() };
+    OutputRecorder output;
 
     // ---- made by the message thread; any thread copies it to post a message to this component
     const juce::Component::SafePointer<MainContentComponent> messageTarget { this };
@@ -288,6 +297,7 @@ private:
     bool memoryIsStale = false;
     std::unique_ptr<juce::KeyListener> keyForwarder;
     juce::Component::SafePointer<juce::Component> keySource; // the top-level component it listens to
+    juce::Component::SafePointer<juce::Component> focusedControl; // the control with the focus it also listens to
     std::optional<RegionEdge> draggedMarker;                 // while a marker is dragged
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

@@ -1,9 +1,6 @@
 #include "OutputRecorder.h"
 
-OutputRecorder::OutputRecorder (juce::CriticalSection& callbackLock)
-    : audioCallbackLock (callbackLock)
-{
-}
+#include <thread>
 
 OutputRecorder::~OutputRecorder()
 {
@@ -48,18 +45,21 @@ juce::File OutputRecorder::recordingFile() const
 
 void OutputRecorder::push (const juce::AudioBuffer<float>& block, int startFrame, int frames) noexcept
 {
-    // Only a copy: the recorder's thread writes the file.
+    // Only a copy: the recorder's thread writes the file. The count tells endRecording that a
+    // block may still hold the recorder it read.
+    blocksPushing.fetch_add (1);
     if (auto* live = liveRecorder.load())
         live->push (block, startFrame, frames);
+    blocksPushing.fetch_sub (1);
 }
 
 OutputRecorder::ClosedRecording OutputRecorder::endRecording()
 {
     liveRecorder = nullptr;
-    {
-        // Waits for a block that read the recorder before it was cleared.
-        const juce::ScopedLock sl (audioCallbackLock);
-    }
+    // A block that read the recorder before it was cleared is still copying (a few microseconds):
+    // the audio thread is never made to wait for this one, and none that starts now can see it.
+    while (blocksPushing.load() != 0)
+        std::this_thread::yield();
 
     const juce::ScopedLock sl (recordingLock);
     ClosedRecording closed;

@@ -19,8 +19,7 @@
 class OutputRecorder final
 {
 public:
-    // The device's callback lock: a recording ends only once no block can still be reading it.
-    explicit OutputRecorder (juce::CriticalSection& audioCallbackLock);
+    OutputRecorder() = default;
 
     // A recording still open is finished, not discarded.
     ~OutputRecorder();
@@ -44,7 +43,8 @@ public:
     };
 
     // [message thread, or the thread stopping the device] Ends the recording once its whole
-    // FIFO is written and leaves a complete file. Takes the audio callback lock, then its own.
+    // FIFO is written and leaves a complete file. Never takes the device's callback lock: a
+    // block still copying into the recorder is waited for by its count.
     ClosedRecording endRecording();
 
     enum class SaveResult
@@ -65,7 +65,6 @@ public:
 private:
     static std::unique_ptr<juce::AudioFormatWriter> openWriter (const juce::File& file, double rate, int channels);
 
-    juce::CriticalSection& audioCallbackLock;
     SaveJob saveJob;
 
     // ---- guarded by recordingLock
@@ -75,8 +74,9 @@ private:
     std::unique_ptr<BlockRecorder> recorder;
 
     // ---- set when a recording starts, cleared when it ends; a block that read it has ended
-    // before the recorder is deleted (see endRecording)
+    // before the recorder is deleted: blocksPushing counts the blocks inside push() (see endRecording)
     std::atomic<BlockRecorder*> liveRecorder { nullptr };
+    std::atomic<int> blocksPushing { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (OutputRecorder)
 };

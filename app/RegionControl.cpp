@@ -59,36 +59,36 @@ juce::int64 MainContentComponent::heardPosition() const
     return transport.isActive() ? feeder.playPosition.load() : needle;
 }
 
-void MainContentComponent::editRegion (shortcuts::Binding binding)
+void MainContentComponent::editRegion (commands::Invocation invocation)
 {
-    using shortcuts::Command;
+    using commands::Id;
     if (feeder.sample().getNumSamples() == 0)
         return;
 
     const RegionEdits edits (feeder.sample(), feeder.sampleRate());
     const auto region = playRegion();
-    switch (binding.command)
+    switch (invocation.id)
     {
-        case Command::startAtPosition:
+        case Id::startAtPosition:
             applyRegion (edits.withEdgeAt (region, RegionEdge::start, heardPosition()), RegionChange::mark);
             break;
-        case Command::endAtPosition:
+        case Id::endAtPosition:
             applyRegion (edits.withEdgeAt (region, RegionEdge::end, heardPosition()), RegionChange::mark);
             break;
-        case Command::nudgeStart:
-            applyRegion (edits.nudged (region, RegionEdge::start, binding.amount), RegionChange::refine);
+        case Id::nudgeStart:
+            applyRegion (edits.nudged (region, RegionEdge::start, invocation.amount), RegionChange::refine);
             break;
-        case Command::nudgeEnd:
-            applyRegion (edits.nudged (region, RegionEdge::end, binding.amount), RegionChange::refine);
+        case Id::nudgeEnd:
+            applyRegion (edits.nudged (region, RegionEdge::end, invocation.amount), RegionChange::refine);
             break;
-        case Command::halve:
+        case Id::halve:
             applyRegion (edits.halved (region), RegionChange::refine);
             break;
-        case Command::doubleLength:
+        case Id::doubleLength:
             applyRegion (edits.doubled (region), RegionChange::refine);
             break;
-        case Command::shiftRegion:
-            applyRegion (binding.amount > 0 ? edits.shiftedForwards (region) : edits.shiftedBackwards (region),
+        case Id::shiftRegion:
+            applyRegion (invocation.amount > 0 ? edits.shiftedForwards (region) : edits.shiftedBackwards (region),
                          RegionChange::refine);
             break;
         default:

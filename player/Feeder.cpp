@@ -729,6 +729,7 @@ void Feeder::reserveBlocks (int channels, int frames)
             // Written now, so that rendering never meets a page the system has yet to map in.
             buffer->clear();
         }
+    reservedFrames = std::max (reservedFrames, largest);
 }
 
 bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
@@ -745,8 +746,6 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     juce::AudioBuffer<float>& device = *info.buffer;
     const int frames = device.getNumSamples();
     const int channels = device.getNumChannels();
-    if (renderBuffer.getNumChannels() != channels || renderBuffer.getNumSamples() != frames)
-        renderBuffer.setSize (channels, frames, false, false, true);
 
     looping = loopEnabled.load();
     passLimit = 0;
@@ -754,9 +753,26 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     // A stop's last frames fade out by themselves; a pause during them silences the rest.
     if (state.load() == playing || paused)
         fade.fadeTo (paused ? 0.0f : 1.0f);
-    // A pause takes from the engines only what its fade plays, so that a resume goes on from there.
-    const int wanted = paused ? std::min (frames, fade.framesUntilSilent()) : frames;
-    const int rendered = renderMix (device, renderBuffer, wanted);
+
+    // A block longer than the buffers were reserved for is rendered in slices of their size: the
+    // audio thread never grows a buffer.
+    const int sliceFrames = reservedFrames > 0 ? reservedFrames : frames;
+    int rendered = 0;
+    while (rendered < frames)
+    {
+        const int slice = std::min (sliceFrames, frames - rendered);
+        // A pause takes from the engines only what its fade plays, so that a resume goes on from there.
+        const int wanted = paused ? std::min (slice, fade.framesUntilSilent()) : slice;
+        if (wanted == 0)
+            break;
+        // Refers to the device's channels: no copy, and no allocation for up to 32 channels.
+        juce::AudioBuffer<float> part (device.getArrayOfWritePointers(), channels, rendered, slice);
+        renderBuffer.setSize (channels, slice, false, false, true);
+        const int sliceRendered = renderMix (part, renderBuffer, wanted);
+        rendered += sliceRendered;
+        if (sliceRendered < slice)
+            break;
+    }
     for (int ch = 0; ch < channels; ++ch)
         device.clear (ch, rendered, frames - rendered);
     return true;

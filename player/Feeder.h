@@ -152,7 +152,8 @@ public:
     void reserveBlocks (int channels, int frames);
 
     // [audio thread] One device block. Takes an offered sample and acts on the posted request
-    // first; with no sample or stopped, the block is silence. A pause fades out, taking from the
+    // first; with no sample or stopped, the block is silence. A block longer than reserveBlocks
+    // made room for is rendered in slices of that length. A pause fades out, taking from the
     // engines only what the fade plays, and is silence after it; a resume fades in from there.
     // Returns whether it played.
     bool renderBlock (const juce::AudioSourceChannelInfo& info);
@@ -274,6 +275,7 @@ private:
     // ---- rendering thread
     std::unique_ptr<PreparedSample> current;
     juce::AudioBuffer<float> renderBufferB; // offline: B's block
+    int reservedFrames = 0;                 // the longest block the buffers hold (see reserveBlocks)
     bool reversed = false;
     EngineFeed feedA, feedB;
     bool regionEnded = false;     // a feed reached the region's end: the other is fed up to it too

@@ -47,7 +47,6 @@ TrainerPanel::TrainerPanel()
     trainer.setClickingTogglesState (true);
     // A focused button would take the space bar from the window's play shortcut.
     trainer.setWantsKeyboardFocus (false);
-    trainer.setTooltip ("Speed trainer: start at one speed and step towards the target every few repeats [T]");
     trainer.setColour (juce::TextButton::buttonColourId, palette::button);
     trainer.setColour (juce::TextButton::buttonOnColourId, palette::on);
     trainer.setColour (juce::TextButton::textColourOffId, palette::text);
@@ -174,4 +173,9 @@ void TrainerPanel::resized()
         captions[(size_t) i].setBounds (x, fieldTop - captionHeight, fieldWidth, captionHeight);
         fields[(size_t) i].setBounds (x, fieldTop, fieldWidth, fieldHeight);
     }
+}
+
+void TrainerPanel::setToggleTooltip (const juce::String& text)
+{
+    trainer.setTooltip (text);
 }

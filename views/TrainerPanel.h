@@ -39,6 +39,8 @@ public:
     // The status line, in the ordinary colour; a problem, in the warning colour until the next status.
     void setStatus (const juce::String& text);
     void showProblem (const juce::String& text);
+    // The "trainer" button's, which names its key.
+    void setToggleTooltip (const juce::String& text);
 
     std::function<void (bool on)> onToggle;
     // A field's typed value committed: the settings with it, not yet checked as a schedule.

@@ -26,52 +26,40 @@ protected:
 };
 } // namespace
 
-TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
+TEST_F (AppControls, ButtonsHaveTheirTextsTogglesAndTooltips)
 {
     struct Row
     {
         juce::TextButton& button;
         const char* text;
         bool toggles;
-        std::optional<juce::KeyPress> key;
         const char* tooltip;
     };
     for (const auto& row : std::initializer_list<Row> {
-             { ui->openButton, "open", false, juce::KeyPress ('o'), "Open an audio file [O]" },
-             { ui->playButton, "play", true, juce::KeyPress (juce::KeyPress::spaceKey), "Play toggle [SPACE]" },
-             { ui->pauseButton, "||", true, juce::KeyPress ('p'), "Pause playback [P]" },
-             { ui->settingsButton, "settings", false, juce::KeyPress ('a'), "Audio settings window [A]" },
-             { ui->loopButton, "loop", true, juce::KeyPress ('l'), "Loop the sample [L]" },
-             { ui->naturaliseButton, "naturalise formants", true, juce::KeyPress ('n'),
+             { ui->openButton, "open", false, "Open an audio file [O]" },
+             { ui->playButton, "play", true, "Play toggle [SPACE]" },
+             { ui->pauseButton, "||", true, "Pause playback [P]" },
+             { ui->settingsButton, "settings", false, "Audio settings window [A]" },
+             { ui->loopButton, "loop", true, "Loop the sample [L]" },
+             { ui->naturaliseButton, "naturalise formants", true,
                "Slide the formants to counter the pitch to help naturalise speech more closely. [N]" },
-             { ui->freezeButton, "freeze", true, juce::KeyPress ('f'), "Freeze the playback and loop the moment in time [F]" },
-             { ui->resetButton, "reset", false, juce::KeyPress ('r'), "Reset all [R]" },
-             { ui->streamButton, "stream output", false, juce::KeyPress ('s'), "Stream the real-time output as a WAV [S]" },
-             { ui->saveButton, "save output", false, std::nullopt, "Save the current output as a WAV file [CTRL+S]" },
-             { ui->recentButton, "recent", false, std::nullopt, "Open one of the last files opened [CTRL+1 ... 9]" },
-             { ui->snapButton, "snap", true, std::nullopt, "Region edges snap to the nearest zero crossing [Z]" },
-             { ui->keysButton, "?", false, std::nullopt, "Every key and what it does [?]" },
-             { ui->aButton, "A", true, std::nullopt, "Select 'A' configuration" },
-             { ui->bButton, "B", true, std::nullopt, "Select 'B' configuration" },
-             { ui->fineButton, "fine", true, std::nullopt,
+             { ui->freezeButton, "freeze", true, "Freeze the playback and loop the moment in time [F]" },
+             { ui->resetButton, "reset", false, "Reset all [R]" },
+             { ui->streamButton, "stream output", false, "Stream the real-time output as a WAV [S]" },
+             { ui->saveButton, "save output", false, "Save the current output as a WAV file [CTRL + S]" },
+             { ui->recentButton, "recent", false, "Open one of the last files opened [CTRL + 1 ... 9]" },
+             { ui->snapButton, "snap", true, "Region edges snap to the nearest zero crossing [Z]" },
+             { ui->keysButton, "?", false, "Every key and what it does [?]" },
+             { ui->aButton, "A", true, "Select 'A' configuration" },
+             { ui->bButton, "B", true, "Select 'B' configuration" },
+             { ui->fineButton, "fine", true,
                "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" } })
     {
         SCOPED_TRACE (row.text);
         EXPECT_EQ (row.button.getButtonText(), row.text);
         EXPECT_EQ (row.button.getClickingTogglesState(), row.toggles);
         EXPECT_EQ (row.button.getTooltip(), row.tooltip);
-        if (row.key)
-        {
-            EXPECT_TRUE (row.button.isRegisteredForShortcut (*row.key));
-            EXPECT_FALSE (row.button.isRegisteredForShortcut (juce::KeyPress (row.key->getKeyCode(), juce::ModifierKeys::ctrlModifier, 0)))
-                << "keys work without modifiers only";
-        }
     }
-
-    // "A" belongs to the settings button; the configuration buttons and save have no key.
-    for (int key : { 'a', 'b', 's' })
-        for (auto* button : { &ui->aButton, &ui->bButton, &ui->saveButton })
-            EXPECT_FALSE (button->isRegisteredForShortcut (juce::KeyPress (key))) << button->getButtonText();
 
     EXPECT_EQ (ui->aButton.getRadioGroupId(), 11);
     EXPECT_EQ (ui->bButton.getRadioGroupId(), 11);
@@ -79,9 +67,25 @@ TEST_F (AppControls, ButtonsHaveTheirTextsTogglesShortcutsAndTooltips)
     for (auto [slider, tooltip] : { std::pair<juce::Slider*, const char*> { &ui->mixSlider, "Mix A to B amount" },
                                     { &ui->pitchSlider, "Pitch shift in semi-tones. Use SHIFT to remove snapping [U / J]" },
                                     { &ui->formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" },
-                                    { &ui->speedSlider,
-                                      "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN, SHIFT: 1 %]" } })
+                                    { &ui->speedSlider, "Speed in percent of original. Use SHIFT to remove snapping [UP / DOWN]" } })
         EXPECT_EQ (slider->getTooltip(), tooltip);
+}
+
+// The buttons' keys do what a click does, and nothing while the button is disabled.
+TEST_F (AppControls, TheButtonsKeysClickThem)
+{
+    const bool looping = ui->loopButton.getToggleState();
+    EXPECT_TRUE (ui->press ('l'));
+    EXPECT_NE (ui->loopButton.getToggleState(), looping);
+    EXPECT_EQ (ui->feeder.loopEnabled.load(), ui->loopButton.getToggleState());
+
+    EXPECT_TRUE (ui->press ('N'));
+    EXPECT_TRUE (ui->naturaliseButton.getToggleState());
+
+    // Nothing is loaded: play is disabled and its key does nothing.
+    EXPECT_TRUE (ui->press (' '));
+    EXPECT_FALSE (ui->playButton.getToggleState());
+    EXPECT_FALSE (ui->feeder.isActive());
 }
 
 TEST_F (AppControls, SlidersAndLabelsAreSetUpForTheirValues)

@@ -147,8 +147,7 @@ TEST_F (AppPractice, StoppingKeepsThePlace)
     // How far the first block reads ahead of where playing starts: the engines' latency.
     const auto lead = ui->feeder.playPosition.load();
     playBlocks (30);
-    EXPECT_FALSE (ui->press (juce::KeyPress (juce::KeyPress::spaceKey))) << "the play button's own key";
-    click (ui->playButton);
+    EXPECT_TRUE (ui->press (juce::KeyPress (juce::KeyPress::spaceKey, 0, ' '))) << "stops";
     for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
         playBlocks (1);
     ASSERT_FALSE (ui->feeder.isActive());
@@ -191,6 +190,15 @@ TEST_F (AppPractice, KeysReachTheWindowWhateverHoldsTheFocus)
     EXPECT_NEAR (speedPercent(), before + 4.0, 1e-9);
     ui->component.getPeer()->handleKeyPress (juce::KeyPress ('u', 0, 'u'));
     EXPECT_EQ (ui->pitchSlider.getValue(), 1.0);
+
+    // A control that took the focus all the same (the framework gives it to whatever asks) hears
+    // the command first: the arrow moves the speed, not the focused slider.
+    ui->formantSlider.setWantsKeyboardFocus (true);
+    ui->formantSlider.grabKeyboardFocus();
+    ASSERT_TRUE (ui->formantSlider.hasKeyboardFocus (false));
+    ui->component.getPeer()->handleKeyPress (key (juce::KeyPress::upKey));
+    EXPECT_NEAR (speedPercent(), before + 9.0, 1e-9);
+    EXPECT_EQ (ui->formantSlider.getValue(), 0.0);
     ui->component.removeFromDesktop();
 }
 

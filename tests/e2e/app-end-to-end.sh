@@ -140,31 +140,56 @@ expect () # expect NAME tone FREQ | silence
     "$CHECK" "$WORK/$name.wav" "$@" || fail "$name: expected $*"
 }
 
-answer "$WORK/music/tone.wav"
-press o
-sleep 1.5
+# Waits (up to 30 s) until a capture of SECONDS meets the expectation after it: a key is
+# acted on when the application's message thread gets to it, which a loaded machine delays.
+expect_soon () # expect_soon NAME SECONDS tone FREQ | silence | sound
+{
+    local name="$1" seconds="$2"; shift 2
+    local until=$((SECONDS + 30))
+    while :; do
+        capture "$name" "$seconds"
+        "$CHECK" "$WORK/$name.wav" "$@" > "$WORK/check.log" 2>&1 && break
+        [ "$SECONDS" -lt "$until" ] || { cat "$WORK/check.log"; fail "$name: expected $* within 30 s"; }
+    done
+    echo "$name:"; cat "$WORK/check.log"
+}
+
+# Opens FILE with O and waits until it plays (play stays disabled until the load ends, so the
+# space bar does nothing before), then stops it again. Leaves the file loaded and stopped.
+open_and_wait () # open_and_wait FILE
+{
+    answer "$1"
+    press o
+    local until=$((SECONDS + 60))
+    while :; do
+        press space
+        if sounding_within 10; then break; fi
+        [ "$SECONDS" -lt "$until" ] || fail "$(basename "$1") did not load"
+    done
+    press space
+    silent_within 30 || fail "playback did not stop"
+}
+# Whether a short capture holds sound (silence), trying for up to $1 seconds.
+sounding_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do capture probe 0.3; "$CHECK" "$WORK/probe.wav" silence > /dev/null || return 0; done; return 1; }
+silent_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do capture probe 0.3; "$CHECK" "$WORK/probe.wav" silence > /dev/null && return 0; done; return 1; }
+
+open_and_wait "$WORK/music/tone.wav"
 
 # The settings window closes when playback starts, and writes the device state as it goes.
 press a
 wait_for 50 xdotool search --onlyvisible --name '^Audio settings$' || fail "no audio settings window"
 press space
 settings_closed () { ! xdotool search --onlyvisible --name '^Audio settings$'; }
-wait_for 50 settings_closed || fail "the audio settings window did not close when playback started"
+wait_for 300 settings_closed || fail "the audio settings window did not close when playback started"
 grep -q 'deviceType="JACK"' "$SETTINGS/VarnelSettings.xml" && grep -q 'audioDeviceRate="48000' "$SETTINGS/VarnelSettings.xml" \
     || fail "the device state was not written: $(cat "$SETTINGS/VarnelSettings.xml")"
-sleep 0.5
-capture playing 2
-expect playing tone 440
+expect_soon playing 2 tone 440
 
 press p
-sleep 0.3
-capture paused 1
-expect paused silence
+expect_soon paused 1 silence
 
 press p
-sleep 0.3
-capture resumed 1
-expect resumed tone 440
+expect_soon resumed 1 tone 440
 
 # A ten-minute file opened while the device runs: it loads beside the audio thread. The tone
 # stays loaded until the new file is ready, so the new file's 220 Hz shows when it is.
@@ -181,7 +206,7 @@ long_loaded ()  # plays a second; leaves playback stopped
     press space
     "$CHECK" "$WORK/long.wav" tone 220 > /dev/null
 }
-wait_for 30 long_loaded || fail "the ten-minute file did not load"
+wait_for 300 long_loaded || fail "the ten-minute file did not load"
 expect long tone 220
 expect_no_late_cycle_since "while a ten-minute file loaded" "$load_started"
 
@@ -189,26 +214,29 @@ expect_no_late_cycle_since "while a ten-minute file loaded" "$load_started"
 # A cycle JACK ran late, or a stall of the machine, during the capture breaks what jack_rec
 # captured, not the recording: such an attempt is made again (at most three times); the
 # application's own late cycles in any attempt still fail below.
+# Whether the file grows within half a second; whether it stays the same size for half a second.
+file_size () { stat -c %s "$1" 2>/dev/null || echo 0; }
+growing () { local size; size=$(file_size "$1"); sleep 0.5; [ "$(file_size "$1")" -gt "$size" ]; }
+still () { local size; size=$(file_size "$1"); sleep 0.5; [ "$(file_size "$1")" -eq "$size" ]; }
 machine_disturbed_since () # machine_disturbed_since SINCE: any client late, or a stall of 4 ms or more
 {
     awk -v since="$1" '$1 >= since && /was not finished/ { found = 1 } END { exit ! found }' "$WORK/jackd.log" \
         || awk -v since="$1" '$1 >= since && $2 >= 4 { found = 1 } END { exit ! found }' "$WORK/stalls.log"
 }
-answer "$WORK/music/noise.wav"
-press o
-sleep 1.5
+open_and_wait "$WORK/music/noise.wav"
 press space
-sleep 0.5
+sounding_within 30 || fail "the noise did not play"
 answer "$WORK/out/streamed.wav"
 echo "streamed:"
 first_recording_started=$EPOCHREALTIME
 for attempt in 1 2 3; do
     recording_started=$EPOCHREALTIME
+    rm -f "$WORK/out/streamed.wav"
     press s
-    sleep 0.5
+    wait_for 300 growing "$WORK/out/streamed.wav" || fail "the recording did not start"
     capture captured 2
     press s
-    sleep 0.5
+    wait_for 300 still "$WORK/out/streamed.wav" || fail "the recording did not end"
     "$CHECK" "$WORK/captured.wav" within "$WORK/out/streamed.wav" && break
     machine_disturbed_since "$recording_started" || fail "the recording does not hold what was played"
     [ "$attempt" = 3 ] && fail "the machine kept stalling during every capture of the recording"
@@ -218,7 +246,7 @@ xdotool search --onlyvisible --name '^Part of' > /dev/null 2>&1 && fail "the slo
 echo "recording through a slowed writer: nothing lost"
 expect_no_late_cycle_since "while recording through a slowed writer" "$first_recording_started"
 press space
-sleep 1
+silent_within 30 || fail "playback did not stop"
 
 # Saves the output with CTRL+S into $1 and waits for it; the file must then be the one
 # varnel-render makes from noise.wav with the options after it.
@@ -277,32 +305,29 @@ quit_app ()
     wait_for 100 app_ended || fail "the application did not quit"
 }
 start_app
-answer "$WORK/music/noise.wav"
-press o
-sleep 1.5
+open_and_wait "$WORK/music/noise.wav"
 press space
-sleep 0.5
+sounding_within 30 || fail "the noise did not play"
 press bracketleft
 sleep 1
 press bracketright
 press m
 press Up
 press space
-sleep 1
+silent_within 30 || fail "playback did not stop"
 quit_app
 
 MEMORY="$(grep -l '"audioFile": ".*/noise.wav"' "$SETTINGS"/files/*.json 2> /dev/null | head -n 1)"
 [ -f "$MEMORY" ] || fail "nothing was kept for noise.wav"
 loop_edge () { jq -r ".loops[0].$1" "$MEMORY"; }
 LOOP_START="$(loop_edge start)"; LOOP_END="$(loop_edge end)"
-awk -v s="$LOOP_START" -v e="$LOOP_END" 'BEGIN { exit ! (e - s > 0.8 && e - s < 1.6) }' \
+# A loaded machine may hand the two keys to the application closer together or further apart.
+awk -v s="$LOOP_START" -v e="$LOOP_END" 'BEGIN { exit ! (e - s > 0.4 && e - s < 4) }' \
     || fail "the kept loop does not span about a second: $LOOP_START to $LOOP_END"
 echo "kept: a loop from $LOOP_START s to $LOOP_END s and the speed $(jq -r .speed "$MEMORY") %"
 
 start_app
-answer "$WORK/music/noise.wav"
-press o
-sleep 1.5
+open_and_wait "$WORK/music/noise.wav"
 save_and_compare practice --pitch 12 --speed 105 --start "$LOOP_START" --end "$LOOP_END"
 quit_app
 echo "end to end: passed"

@@ -453,6 +453,37 @@ TEST_F (FeederTest, ReservedBlockBuffersAreNotReallocatedByRendering)
     EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), reserved) << "an offline block";
 }
 
+// A device block longer than the reserved buffers is rendered in slices of their length, into
+// the same buffers: it plays exactly what blocks of the reserved length would play.
+TEST_F (FeederTest, ABlockLongerThanTheReservedBuffersIsRenderedInSlices)
+{
+    ASSERT_TRUE (load (tones (2, 60000, 44100), 44100, 44100));
+    feeder.reserveBlocks (2, 512);
+    const int reserved = feeder.renderBuffer.getNumSamples();
+    const float* const buffer = feeder.renderBuffer.getReadPointer (0);
+    request (Feeder::startRequest);
+    const auto long_ = renderDeviceBlock (2, 3 * reserved + 100);
+    EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), buffer);
+
+    Feeder sliced;
+    ASSERT_TRUE (sliced.installSample (feeder.sharedSample(), 44100, EngineMode::classic));
+    sliced.copyControlsFrom (feeder);
+    sliced.reserveBlocks (2, reserved);
+    sliced.setTransportState (Feeder::startRequest);
+    juce::AudioBuffer<float> expected (2, long_.getNumSamples());
+    for (int done = 0; done < expected.getNumSamples();)
+    {
+        const int frames = std::min (reserved, expected.getNumSamples() - done);
+        juce::AudioBuffer<float> part (expected.getArrayOfWritePointers(), 2, done, frames);
+        sliced.renderBlock (juce::AudioSourceChannelInfo (part));
+        done += frames;
+    }
+    EXPECT_GT (long_.getMagnitude (3 * reserved, 100), 0.1f) << "the last slice plays";
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (long_.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
+}
+
 // A load hands a prepared sample over: the rendering thread takes it at its next block and puts
 // the previous one aside without freeing it, since freeing is the message thread's work.
 TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThread)

@@ -1,0 +1,94 @@
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Every command of the main window in one table: its keys, what the key list calls it, and the
+// tooltip of the control that also runs it. The keys the window answers, the key list "?" opens,
+// the controls' tooltips and the README's key table all come from here. [message thread]
+namespace commands
+{
+enum class Id
+{
+    playStop,
+    pause,
+    playFromNeedle,
+    backToStart,
+    loop,
+    freeze,
+    startAtPosition, // the region starts at the play position
+    endAtPosition,   // it ends there
+    nudgeStart,      // by `amount` milliseconds
+    nudgeEnd,
+    halve,
+    doubleLength,
+    shiftRegion,     // by its own length, `amount` +1 forwards or -1 backwards
+    snapToZeroCrossing,
+    keepLoop,        // the region joins the loop library
+    selectLoop,      // loop number `amount`, from 1
+    stepLoop,        // to the next (+1) or previous (-1) loop
+    removeLoop,      // the active one
+    zoomIn,
+    zoomOut,
+    zoomAll,
+    stepSpeed,       // by `amount` percent
+    stepPitch,       // by `amount` semitones, of the selected configuration
+    trainer,
+    naturalise,
+    reset,
+    open,
+    openRecent,      // recent file number `amount`, from 1
+    streamOutput,
+    saveOutput,
+    audioSettings,
+    keyList
+};
+
+// A key and the amount it gives its command. A character key is matched as typed, in either
+// case, whatever SHIFT does (it makes "?" or "+" on most layouts), and not with CTRL, ALT or
+// COMMAND held; any other key only with exactly its modifiers.
+struct Key
+{
+    enum class Match
+    {
+        character,
+        exact
+    };
+    Match match;
+    int code;          // the character, or the key code
+    int modifiers = 0; // exact keys only
+    double amount = 0.0;
+};
+
+struct Command
+{
+    Id id;
+    const char* keys;    // as the key list and the tooltips show them
+    const char* name;    // what it does, as the key list says
+    const char* tooltip; // of the control that runs it too; nullptr when none does
+    std::vector<Key> bindings;
+};
+
+const std::vector<Command>& table();
+const Command& command (Id id);
+
+struct Invocation
+{
+    Id id;
+    double amount = 0.0;
+};
+
+// The command a key press runs, if any.
+std::optional<Invocation> invocationFor (const juce::KeyPress& key);
+
+// The control's tooltip followed by its keys: "Open an audio file [O]".
+juce::String tooltip (Id id);
+
+// (keys, what they do), in the table's order: what the key list shows.
+std::vector<std::pair<juce::String, juce::String>> keyList();
+
+// The key list as the README's Markdown table.
+juce::String markdownTable();
+} // namespace commands

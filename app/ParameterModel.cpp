@@ -23,13 +23,14 @@ void ParameterModel::setFormant (double semitones)
 
 void ParameterModel::setSpeed (double controlValue)
 {
-    speed = controlValue;
-    feeder.speedValue = (float) controlValue;
+    sound.speedValue = controlValue;
+    sound.applyTo (feeder);
 }
 
 void ParameterModel::setMix (double amount)
 {
-    feeder.mixAmount = (float) amount;
+    sound.mix = amount;
+    sound.applyTo (feeder);
 }
 
 void ParameterModel::setNaturalise (bool on)
@@ -56,16 +57,12 @@ void ParameterModel::reset()
 
 void ParameterModel::setFineTune (double cents)
 {
-    fineTune = juce::jlimit (-fineTuneLimit, fineTuneLimit, cents);
-    for (int index : { 0, 1 })
-        store (configurations[(size_t) index], index);
+    sound.fineTuneCents = juce::jlimit (-fineTuneLimit, fineTuneLimit, cents);
+    sound.applyTo (feeder);
 }
 
 void ParameterModel::store (const Configuration& values, int index)
 {
-    configurations[(size_t) index] = values;
-    // The engines take -24..24 semitones: the fine tune does not push a pitch past them.
-    const double sounding = juce::jlimit (-24.0, 24.0, values.pitch + fineTune / 100.0);
-    (index == 0 ? feeder.pitchA : feeder.pitchB) = (float) sounding;
-    (index == 0 ? feeder.formantA : feeder.formantB) = (float) values.formant;
+    sound.configurations[(size_t) index] = values;
+    sound.applyTo (feeder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Feeder.h"
+#include "SoundSettings.h"
 
 #include <array>
 
@@ -11,11 +12,7 @@
 class ParameterModel final
 {
 public:
-    struct Configuration
-    {
-        double pitch = 0.0;   // semitones
-        double formant = 0.0; // semitones
-    };
+    using Configuration = SoundSettings::Configuration;
 
     explicit ParameterModel (Feeder& feeder);
 
@@ -32,27 +29,28 @@ public:
 
     void select (int configuration); // 0 = A, 1 = B
 
-    static constexpr double fineTuneLimit = 50.0; // cents, either way
+    static constexpr double fineTuneLimit = SoundSettings::fineTuneLimit;
     void setFineTune (double cents);              // limited to fineTuneLimit
-    double fineTuneCents() const noexcept { return fineTune; }
+    double fineTuneCents() const noexcept { return sound.fineTuneCents; }
 
     // Both configurations, speed and mix to 0, and A selected; naturalise stays as it is.
     void reset();
 
     int selectedIndex() const noexcept { return selected; }
-    const Configuration& configuration (int index) const { return configurations[(size_t) index]; }
+    const Configuration& configuration (int index) const { return sound.configurations[(size_t) index]; }
     const Configuration& selectedConfiguration() const { return configuration (selected); }
     bool naturalises() const noexcept { return naturalise; }
     // As set, before the feeder takes it in single precision.
-    double speedControlValue() const noexcept { return speed; }
+    double speedControlValue() const noexcept { return sound.speedValue; }
+    double mix() const noexcept { return sound.mix; }
+    // Everything the feeder plays, as varnel-render would be given it.
+    const SoundSettings& soundSettings() const noexcept { return sound; }
 
 private:
     void store (const Configuration& values, int index);
 
     Feeder& feeder;
-    std::array<Configuration, 2> configurations;
+    SoundSettings sound;
     int selected = 0;
     bool naturalise = false;
-    double speed = 0.0;
-    double fineTune = 0.0;
 };

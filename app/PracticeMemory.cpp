@@ -16,7 +16,7 @@ FileRecord MainContentComponent::currentRecord() const
     record.position = FileRecord::secondsAt (needle, rate);
     for (auto [into, index] : { std::pair { &record.a, 0 }, std::pair { &record.b, 1 } })
         *into = { parameters.configuration (index).pitch, parameters.configuration (index).formant };
-    record.mix = mixSlider.getValue();
+    record.mix = parameters.mix();
     record.speed = speed_law::percentFromValue (parameters.speedControlValue());
     record.naturalise = parameters.naturalises();
     record.looping = loopButton.getToggleState();

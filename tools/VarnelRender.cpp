@@ -7,6 +7,7 @@
 #include "RecordingAnalysis.h"
 #include "RenderOptions.h"
 #include "SampleDecoding.h"
+#include "SoundSettings.h"
 #include "SpeedLaw.h"
 #include "Feeder.h"
 
@@ -122,20 +123,17 @@ std::string seconds (double value)
     return text;
 }
 
-// The fine tune sounds on top of both pitches, as in the application, within the engines' range.
-float tunedPitch (float semitones, double cents)
-{
-    return (float) juce::jlimit (-24.0, 24.0, semitones + cents / 100.0);
-}
-
+// The options as the application's settings, set on the feeder by the same rule.
 void applySettings (Feeder& feeder, const render_options::Options& options, int rate, double cents)
 {
-    feeder.pitchA = tunedPitch (options.pitchA, cents);
-    feeder.formantA = options.formantA;
-    feeder.pitchB = tunedPitch (options.pitchB, cents);
-    feeder.formantB = options.formantB;
-    feeder.mixAmount = options.mix;
-    feeder.speedValue = options.speedValue;
+    SoundSettings sound;
+    sound.configurations = { SoundSettings::Configuration { options.pitchA, options.formantA },
+                             SoundSettings::Configuration { options.pitchB, options.formantB } };
+    // --tune-to may ask for up to a semitone either way, past the application's fine tune.
+    sound.fineTuneCents = cents;
+    sound.mix = options.mix;
+    sound.speedValue = options.speedValue;
+    sound.applyTo (feeder);
     feeder.loopEnabled = false;
     feeder.offlinePasses = options.repeats;
     if (options.trainer)

@@ -11,12 +11,7 @@ void Needle::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::red);
 }
 
-void Needle::setPosition (int x)
+void Needle::place (int x, int height)
 {
-    position.store (x, std::memory_order_relaxed);
-}
-
-void Needle::place (int height)
-{
-    setBounds (position.load (std::memory_order_relaxed), 0, 2, height);
+    setBounds (x, 0, 2, height);
 }

@@ -13,7 +13,6 @@ const juce::Colour shading { 0xc02020e0 };
 Waveform::Waveform()
 {
     addAndMakeVisible (needle);
-    startTimer (40);
 }
 
 void Waveform::setSample (const juce::AudioBuffer<float>& samples, const juce::String& name, double sampleRate)
@@ -29,6 +28,7 @@ void Waveform::setPeaks (PeakCache&& built, const juce::String& name)
     view.setLength (peaks.numFrames());
     startMarker = clampMarker (startMarker);
     endMarker = clampMarker (endMarker);
+    showPlayPosition();
     repaint();
 }
 
@@ -37,6 +37,7 @@ void Waveform::setStartMarker (juce::int64 sample)
     startMarker = clampMarker (sample);
     if (startMarker < totalFrames)
         playPosition = startMarker;
+    showPlayPosition();
 }
 
 void Waveform::setEndMarker (juce::int64 sample)
@@ -46,8 +47,12 @@ void Waveform::setEndMarker (juce::int64 sample)
 
 void Waveform::setPlayPosition (juce::int64 sample)
 {
-    if (sample >= 0 && sample < totalFrames.load (std::memory_order_relaxed))
-        playPosition.store (sample, std::memory_order_relaxed);
+    if (sample < 0 || sample >= totalFrames)
+        return;
+    playPosition = sample;
+    if (view.follow (playPosition))
+        repaint();
+    showPlayPosition();
 }
 
 void Waveform::setLoops (std::vector<NamedLoop> newLoops, int active)
@@ -75,7 +80,7 @@ void Waveform::showAll()
 
 void Waveform::zoomAroundNeedle (double factor)
 {
-    const auto position = playPosition.load (std::memory_order_relaxed);
+    const auto position = playPosition;
     const double x = view.isVisible (position) ? (double) view.columnOf (position) : getWidth() / 2.0;
     view.zoomAround (x, factor);
     viewChanged();
@@ -173,10 +178,10 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
 void Waveform::resized()
 {
     view.setWidth (getWidth());
-    // A new size shows the start marker's frame again, as the player does after a stop; the
-    // timer places the needle.
+    // A new size shows the start marker's frame again, as the player does after a stop.
     if (startMarker < totalFrames)
         playPosition = startMarker;
+    showPlayPosition();
 }
 
 juce::Rectangle<int> Waveform::rulerStrip() const
@@ -233,19 +238,11 @@ void Waveform::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
     viewChanged();
 }
 
-void Waveform::timerCallback()
-{
-    if (view.follow (playPosition.load (std::memory_order_relaxed)))
-        repaint();
-
-    showPlayPosition();
-}
-
 // A region may end exactly at the sample's end (its end is exclusive); past that the marker falls
 // back to the last frame.
 juce::int64 Waveform::clampMarker (juce::int64 sample) const
 {
-    const auto total = totalFrames.load();
+    const auto total = totalFrames;
     if (sample <= 0)
         return 0;
 
@@ -257,8 +254,6 @@ juce::int64 Waveform::clampMarker (juce::int64 sample) const
 
 void Waveform::showPlayPosition()
 {
-    const auto position = playPosition.load (std::memory_order_relaxed);
-    needle.setVisible (totalFrames == 0 || view.isVisible (position));
-    needle.setPosition (totalFrames == 0 ? 0 : view.columnOf (position));
-    needle.place (getHeight());
+    needle.setVisible (totalFrames == 0 || view.isVisible (playPosition));
+    needle.place (totalFrames == 0 ? 0 : view.columnOf (playPosition), getHeight());
 }

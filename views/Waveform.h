@@ -8,7 +8,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -19,8 +18,9 @@
 // The mouse wheel zooms around the pointer, SHIFT + wheel (or a sideways wheel) scrolls, and
 // dragging the ruler drags the sample along with the pointer; everything else the mouse does is
 // the parent's (marker setting and seeking), which maps columns to frames through viewport().
-class Waveform final : public juce::Component,
-                       private juce::Timer
+//
+// Message thread only: the owner hands it the play position it polls from the player.
+class Waveform final : public juce::Component
 {
 public:
     static constexpr int rulerHeight = 18;
@@ -34,12 +34,12 @@ public:
     // on any thread), whole.
     void setPeaks (PeakCache&& peaks, const juce::String& name);
 
-    // Message thread. Neither repaints; the setter of the start marker also moves the needle.
+    // Neither repaints; the setter of the start marker also moves the needle.
     void setStartMarker (juce::int64 sample);
     void setEndMarker (juce::int64 sample);
 
-    // Any thread: the play position; only stored here, the view's timer shows it. Positions
-    // outside the sample are ignored.
+    // The play position, shown at once; the view pages along with it unless the user scrolled
+    // away. Positions outside the sample are ignored.
     void setPlayPosition (juce::int64 sample);
 
     // Message thread. Loops as (name, start, end) in frames; `active` indexes the highlighted
@@ -68,8 +68,6 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    void timerCallback() override;
-
     juce::int64 clampMarker (juce::int64 sample) const;
     void zoomAroundNeedle (double factor);
     void viewChanged();
@@ -78,10 +76,8 @@ private:
     void paintBackground (juce::Graphics& g) const;
     void paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const;
 
-    // Written on the message thread, read by setPlayPosition on the audio thread.
-    std::atomic<juce::int64> totalFrames { 0 };
-    // Written by the audio thread (and by the marker and size changes), shown by the timer.
-    std::atomic<juce::int64> playPosition { 0 };
+    juce::int64 totalFrames = 0;
+    juce::int64 playPosition = 0;
 
     WaveformViewport view;
     PeakCache peaks;

@@ -2,7 +2,8 @@
 // (within 2 %) at a clear level on every channel, "silence" wants nothing above -60 dBFS,
 // "within RECORDING" wants the whole capture to appear, sample for sample, somewhere in the
 // recording (both 16-bit: within two steps, for the two writers' rounding).
-// Prints what it measured; exits 0 when the expectation holds, 1 when not, 2 on bad use.
+// Prints what it measured; exits 0 when the expectation holds, 1 when not, 2 on bad use or a
+// capture it cannot read.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -101,7 +102,7 @@ int main (int argc, char** argv)
     double rate = 0.0;
     const auto captured = readAudio (argv[1], &rate);
     if (captured == nullptr)
-        return 1;
+        return 2;
     const auto& audio = *captured;
     const int frames = audio.getNumSamples();
 

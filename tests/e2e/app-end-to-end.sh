@@ -44,6 +44,19 @@ wait_for ()
     return 1
 }
 
+# The first visible window whose title matches $1, waited for: a search fails now and then when a
+# window goes away while it looks (a tooltip, a window made while the application starts).
+find_window ()
+{
+    local found
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 # A private home whose stored device state names JACK, and the file the dialog will answer with.
 export HOME="$WORK/home"
 SETTINGS="$HOME/.config/Fennick/Varnel"
@@ -96,9 +109,7 @@ APP_PID=$!
 PIDS+=($APP_PID)
 jack_ports_open () { jack_lsp 2>/dev/null | grep -q '^JUCEJack:out_1$'; }
 wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
-# Searched once the application is up: windows made while it starts may be gone again.
-wait_for 100 xdotool search --onlyvisible --name '^Varnel$' || fail "no window titled Varnel"
-WINDOW="$(xdotool search --onlyvisible --name '^Varnel$' | head -n 1)"
+WINDOW="$(find_window '^Varnel$')" || fail "no window titled Varnel"
 # Keys reach the focused window; synthetic events sent to a window are ignored.
 press () { xdotool windowactivate --sync "$WINDOW" key "$1"; }
 
@@ -169,15 +180,17 @@ open_and_wait () # open_and_wait FILE
     press space
     silent_within 30 || fail "playback did not stop"
 }
-# Whether a short capture holds sound (silence), trying for up to $1 seconds.
-sounding_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do capture probe 0.3; "$CHECK" "$WORK/probe.wav" silence > /dev/null || return 0; done; return 1; }
-silent_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do capture probe 0.3; "$CHECK" "$WORK/probe.wav" silence > /dev/null && return 0; done; return 1; }
+# Whether a capture of a second holds sound (silence), trying for up to $1 seconds. The check
+# exits 0 for silence, 1 for sound and otherwise when it could not read the capture.
+probe () { capture probe 1; local status=0; "$CHECK" "$WORK/probe.wav" silence > /dev/null 2>&1 || status=$?; return $status; }
+sounding_within () { local until=$((SECONDS + $1)) status; while [ "$SECONDS" -lt "$until" ]; do status=0; probe || status=$?; [ "$status" = 1 ] && return 0; done; return 1; }
+silent_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do probe && return 0; done; return 1; }
 
 open_and_wait "$WORK/music/tone.wav"
 
 # The settings window closes when playback starts, and writes the device state as it goes.
 press a
-wait_for 50 xdotool search --onlyvisible --name '^Audio settings$' || fail "no audio settings window"
+wait_for 300 xdotool search --onlyvisible --name '^Audio settings$' || fail "no audio settings window"
 press space
 settings_closed () { ! xdotool search --onlyvisible --name '^Audio settings$'; }
 wait_for 300 settings_closed || fail "the audio settings window did not close when playback started"
@@ -269,8 +282,8 @@ save_and_compare () # save_and_compare NAME VARNEL_RENDER_OPTIONS...
     echo "saved $name: identical to varnel-render $* ($(stat -c %s "$WORK/out/$name.wav") bytes)"
     # The save ends with a message saying where the file went; Return dismisses it.
     local title="^Saved \"$name.wav\"\$"
-    wait_for 50 xdotool search --onlyvisible --name "$title" || fail "no message at the end of the save"
-    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$title" | head -n 1)" key Return
+    local message; message="$(find_window "$title")" || fail "no message at the end of the save"
+    xdotool windowactivate --sync "$message" key Return
     message_closed () { ! xdotool search --onlyvisible --name "$title"; }
     wait_for 50 message_closed || fail "the message at the end of the save did not close"
 }
@@ -296,8 +309,7 @@ start_app ()
     APP_PID=$!
     PIDS+=($APP_PID)
     wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
-    wait_for 100 xdotool search --onlyvisible --name '^Varnel$' || fail "no window titled Varnel"
-    WINDOW="$(xdotool search --onlyvisible --name '^Varnel$' | head -n 1)"
+    WINDOW="$(find_window '^Varnel$')" || fail "no window titled Varnel"
 }
 quit_app ()
 {

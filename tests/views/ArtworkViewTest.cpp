@@ -48,6 +48,7 @@ TEST_F (ArtworkView, LogoReadsAtFortyPercentOnTheEmptyWaveform)
     EXPECT_LT (darkest, luminance (juce::Colours::whitesmoke) - 70.0f) << "letters stand out from the background";
     EXPECT_GT (darkest, 100.0f) << "but stay faint enough to sit behind the waveform";
 
-    for (auto corner : { juce::Point<int> (0, 0), { 399, 199 }, { 116, 100 }, { 283, 100 } })
+    // Right of the needle, which stands at the left edge while nothing is loaded.
+    for (auto corner : { juce::Point<int> (2, 0), { 399, 199 }, { 116, 100 }, { 283, 100 } })
         EXPECT_EQ (image.getPixelAt (corner.x, corner.y), juce::Colours::whitesmoke) << corner.toString();
 }

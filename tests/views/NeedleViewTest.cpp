@@ -1,8 +1,6 @@
 #include "ViewTestSupport.h"
 #include "Waveform.h"
 
-#include <thread>
-
 using namespace view_test;
 
 namespace
@@ -28,9 +26,7 @@ protected:
         return waveform.getChildComponent (0)->getBounds();
     }
 
-    // Only a timer tick gives the needle the view's height: once it has a new height, a tick has
-    // run after everything done before.
-    bool tickedWithHeight (int height)
+    bool shownWithHeight (int height)
     {
         return pumpUntil ([&] { return needleBounds().getHeight() == height; });
     }
@@ -39,15 +35,11 @@ protected:
 };
 } // namespace
 
-TEST_F (NeedleView, PositionFromTheAudioThreadIsShownByTheTimer)
+TEST_F (NeedleView, ThePositionIsShownAtOnce)
 {
     load (1000);
-
-    std::thread audioThread ([this] { waveform.setPlayPosition (500); });
-    audioThread.join();
-
-    ASSERT_TRUE (pumpUntil ([this] { return needleBounds() == juce::Rectangle<int> (400, 0, 2, 100); }))
-        << needleBounds().toString();
+    waveform.setPlayPosition (500);
+    ASSERT_EQ (needleBounds(), juce::Rectangle<int> (400, 0, 2, 100));
 
     const auto image = render (waveform);
     EXPECT_EQ (image.getPixelAt (400, 50), juce::Colours::red);
@@ -68,7 +60,7 @@ TEST_F (NeedleView, ResizeMovesItToTheStartMarkerAndPositionsOutsideTheSampleAre
     for (juce::int64 outside : { -1, 1000, 5000 })
         waveform.setPlayPosition (outside);
 
-    ASSERT_TRUE (tickedWithHeight (120));
+    ASSERT_TRUE (shownWithHeight (120));
     EXPECT_EQ (needleBounds(), juce::Rectangle<int> (100, 0, 2, 120));
 }
 
@@ -77,7 +69,7 @@ TEST_F (NeedleView, WithoutASampleItStaysAtTheLeftEdge)
     waveform.setPlayPosition (5);
     waveform.setStartMarker (5);
 
-    ASSERT_TRUE (tickedWithHeight (100));
+    ASSERT_TRUE (shownWithHeight (100));
     EXPECT_EQ (needleBounds(), juce::Rectangle<int> (0, 0, 2, 100));
 }
 
@@ -87,7 +79,7 @@ TEST_F (NeedleView, StartMarkerMovesItOnlyWhenInsideTheSample)
     waveform.setStartMarker (500);
     waveform.setStartMarker (1000); // kept as the sample's end: not a position to show
 
-    ASSERT_TRUE (tickedWithHeight (100));
+    ASSERT_TRUE (shownWithHeight (100));
     EXPECT_EQ (needleBounds().getX(), 400);
 }
 

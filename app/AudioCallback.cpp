@@ -46,8 +46,6 @@ void MainContentComponent::transportChanged()
     if (! transport.isPlaying())
     {
         stopRecording();
-        // Where it stopped is kept.
-        settingsChanged();
 
         playButton.setButtonText ("play");
         playButton.setToggleState (false, juce::dontSendNotification);

@@ -1,17 +1,18 @@
 #include "MainContentComponent.h"
 
-// The "fine" switch. Its state is the selected mode, kept in the preferences; loads make their
-// engines in it, and a change makes the loaded sample's engines anew off the audio thread, which
-// the feeder takes over in place of the old ones without losing its place (see
+// The "fine" switch. The selected mode is the session's, kept in the preferences; loads make
+// their engines in it, and a change makes the loaded sample's engines anew off the audio thread,
+// which the feeder takes over in place of the old ones without losing its place (see
 // Feeder::offerEngines).
 
 EngineMode MainContentComponent::selectedEngineMode() const
 {
-    return fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic;
+    return session.state().engineMode;
 }
 
 void MainContentComponent::engineModeClicked()
 {
+    session.setEngineMode (fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic);
     preferences.engineModeChosen (selectedEngineMode());
     matchEnginesToSelectedMode();
 }

@@ -78,38 +78,21 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         return;
     }
 
-    // The file played until now keeps what was set for it.
-    settingsChanged();
-    rememberIfChanged();
-
     feeder.offer (std::move (loaded.sample));
     takeOfferIfNothingRenders();
     // A load started before the engine mode changed brings engines in the mode it had.
     matchEnginesToSelectedMode();
 
-    loadedFile = loaded.file;
     currentFileName = loaded.file.getFileName();
     for (auto* button : { &playButton, &pauseButton, &streamButton, &saveButton })
         button->setEnabled (true);
 
     waveform.setPeaks (std::move (loaded.peaks), currentFileName);
-    transport.setLooping (loopButton.getToggleState());
 
-    // What was set for this file before, wherever it was then; a new file starts with no loops,
-    // no fine tune and the other controls as they stand.
-    loadedFingerprint = loaded.fingerprint;
-    analysis = loaded.analysis;
-    tuningPanel.setMeasured (analysis.tuningCents, true);
-    loops.replace ({}, -1);
-    needle = 0;
-    // A fine tune corrects one recording's tuning, not the next one's.
-    setFineTune (0.0);
-    if (const auto record = memory.recall (loadedFingerprint))
-        restore (*record);
-    showRegion();
-    showKey();
-    lastRemembered = currentRecord();
-    settingsChanged();
+    // What was set for this file before, wherever it was then.
+    tuningPanel.setMeasured (loaded.analysis.tuningCents, true);
+    session.fileLoaded (loaded.file, loaded.fingerprint, loaded.analysis);
+    showState();
 
     if (announce && deviceSampleRate.load() <= 0.0)
         showProblem ("No audio device is open",
@@ -132,6 +115,6 @@ void MainContentComponent::cancelLoad()
 {
     loader.cancel();
     // A rate change then reloads the sample that stayed.
-    currentFile = loadedFile;
+    currentFile = session.state().file;
     showLoadProgress();
 }

@@ -1,6 +1,5 @@
 #include "MainContentComponent.h"
 #include "KeyList.h"
-#include "SpeedLaw.h"
 
 // The keys reach the window's commands (see CommandTable.h) through a listener on the top-level
 // component and on whatever control holds the focus, which the framework asks before the control
@@ -111,23 +110,24 @@ void MainContentComponent::perform (commands::Invocation invocation)
         case Id::open: clickFromKey (openButton); break;
         case Id::streamOutput: clickFromKey (streamButton); break;
         case Id::audioSettings: clickFromKey (settingsButton); break;
-        case Id::snapToZeroCrossing: setSnapEdges (! snapEdges); break;
-        case Id::keepLoop: keepLoop(); break;
-        case Id::removeLoop: removeLoop (loops.activeIndex()); break;
-        case Id::selectLoop: selectLoop ((int) invocation.amount - 1); break;
-        case Id::stepLoop: stepLoop ((int) invocation.amount); break;
+        case Id::saveOutput: clickFromKey (saveButton); break;
+        case Id::snapToZeroCrossing: session.setSnapEdges (! session.state().snapEdges); break;
+        case Id::keepLoop: session.keepLoop(); break;
+        case Id::removeLoop: session.removeLoop (session.state().loops.activeIndex()); break;
+        case Id::selectLoop: session.selectLoop ((int) invocation.amount - 1); break;
+        case Id::stepLoop: session.stepLoop ((int) invocation.amount); break;
         case Id::zoomIn: waveform.zoomIn(); break;
         case Id::zoomOut: waveform.zoomOut(); break;
         case Id::zoomAll: waveform.showAll(); break;
-        case Id::stepSpeed: stepSpeed (invocation.amount); break;
-        case Id::stepPitch: stepPitch (invocation.amount); break;
-        case Id::trainer: setTrainerOn (runningTrainer == std::nullopt); break;
-        case Id::backToStart: backToStart(); break;
+        case Id::stepSpeed: session.stepSpeed (invocation.amount); break;
+        case Id::stepPitch: session.stepPitch (invocation.amount); break;
+        case Id::trainer: setTrainerOn (! session.runningTrainer().has_value()); break;
+        case Id::backToStart: session.backToStart(); break;
         case Id::playFromNeedle: playFromNeedle(); break;
         case Id::openRecent: openRecent ((int) invocation.amount); break;
-        case Id::saveOutput: clickFromKey (saveButton); break;
         case Id::keyList: showKeyList(); break;
     }
+    showState();
 }
 
 void MainContentComponent::showKeyList()
@@ -137,35 +137,11 @@ void MainContentComponent::showKeyList()
     juce::CallOutBox::launchAsynchronously (std::move (list), keysButton.getScreenBounds(), nullptr);
 }
 
-void MainContentComponent::stepSpeed (double percent)
-{
-    // Taking the speed in hand ends the trainer's schedule, from the speed it had reached, which
-    // the slider shows.
-    const double from = speed_law::percentFromValue (speedSlider.getValue());
-    setTrainerOn (false);
-    speedSlider.setValue (speed_law::valueFromPercent (speed_law::steppedPercent (from, percent)), juce::sendNotificationSync);
-}
-
-void MainContentComponent::stepPitch (double semitones)
-{
-    pitchSlider.setValue (juce::jlimit (-24.0, 24.0, pitchSlider.getValue() + semitones), juce::sendNotificationSync);
-}
-
-void MainContentComponent::backToStart()
-{
-    const auto start = feeder.regionStart.load();
-    if (transport.isActive())
-        feeder.setStartOrPosition (start); // a seek at the next block
-    needle = start;
-    waveform.setPlayPosition (needle);
-    showTimes();
-}
-
 void MainContentComponent::playFromNeedle()
 {
     if (transport.isActive() || ! playButton.isEnabled())
         return;
-    const auto from = needle;
+    const auto from = session.state().needle;
     playButton.setToggleState (true, juce::dontSendNotification);
     playClicked();
     // The start is posted; a seek posted after it is made in the same block.

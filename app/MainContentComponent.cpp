@@ -66,7 +66,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     for (auto* button : { &loopButton, &naturaliseButton, &freezeButton, &fineButton })
         button->setClickingTogglesState (true);
     // As last chosen; nothing is loaded yet that it would rebuild.
-    fineButton.setToggleState (preferences.engineMode() == EngineMode::fine, juce::dontSendNotification);
+    session.setEngineMode (preferences.engineMode());
 
     for (auto [label, text] : { std::pair { &pitchLabel, "pitch" }, std::pair { &formantLabel, "formant" },
                                 std::pair { &speedLabel, "speed" } })
@@ -104,17 +104,11 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     setUpSemitoneSlider (speedSlider, *this);
     speedSlider.setColour (juce::Slider::thumbColourId, juce::Colours::lightsteelblue);
 
-    // Turning loop on runs its handler, so the feeder starts looping.
-    freezeButton.setToggleState (false, juce::sendNotificationSync);
-    loopButton.setToggleState (true, juce::sendNotificationSync);
-    naturaliseButton.setToggleState (false, juce::sendNotificationSync);
-
     for (auto* button : { &aButton, &bButton })
     {
         button->setClickingTogglesState (true);
         button->setRadioGroupId (11);
     }
-    aButton.setToggleState (true, juce::dontSendNotification);
 
     pitchSlider.labelSet = 1;
     formantSlider.labelSet = 1;
@@ -179,6 +173,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     cancelLoadButton.setTooltip ("Stop loading and keep the sample already loaded");
 
     setUpPracticeControls();
+    showState();
     startTimer (timerMilliseconds);
 
     setLookAndFeel (&lookAndFeel);
@@ -191,8 +186,7 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
 
 MainContentComponent::~MainContentComponent()
 {
-    settingsChanged();
-    rememberIfChanged();
+    session.rememberIfSettled (0, true);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     for (auto* source : { keySource.getComponent(), focusedControl.getComponent() })
         if (source != nullptr)
@@ -229,18 +223,19 @@ void MainContentComponent::setUpPracticeControls()
         addAndMakeVisible (child);
     snapButton.setClickingTogglesState (true);
 
-    loopList.onSelect = [this] (int index) { selectLoop (index); };
-    loopList.onRename = [this] (int index, const juce::String& name) { renameLoop (index, name); };
-    loopList.onRemove = [this] (int index) { removeLoop (index); };
-    timeDisplay.onEdgeTyped = [this] (bool isEnd, double seconds) { edgeTyped (isEnd, seconds); };
+    // Each panel's action goes to the session; every view then shows its state.
+    loopList.onSelect = [this] (int index) { session.selectLoop (index); showState(); };
+    loopList.onRename = [this] (int index, const juce::String& name) { session.renameLoop (index, name); showState(); };
+    loopList.onRemove = [this] (int index) { session.removeLoop (index); showState(); };
+    timeDisplay.onEdgeTyped = [this] (bool isEnd, double seconds) {
+        session.setEdgeAtSeconds (isEnd ? RegionEdge::end : RegionEdge::start, seconds);
+        showState();
+    };
     trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
-    tuningPanel.onFineTuneChanged = [this] (double cents) { setFineTune (cents); };
-    tuningPanel.onTuneTo440 = [this] { tuneTo440(); };
+    tuningPanel.onFineTuneChanged = [this] (double cents) { session.setFineTune (cents); showState(); };
+    tuningPanel.onTuneTo440 = [this] { session.tuneTo440(); showState(); };
     trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
     trainerPanel.setToggleTooltip (commands::tooltip (commands::Id::trainer));
-    trainerPanel.setSettings ({ trainerSettings.startPercent, trainerSettings.stepPercent, trainerSettings.everyRepeats,
-                                trainerSettings.targetPercent });
-    showTrainer();
 
     // The keys go to the window's commands (see KeyCommands.cpp); a button holding the focus would
     // take RETURN for itself.
@@ -326,13 +321,16 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         transport.setFrozen (freezeButton.getToggleState());
     else if (button == &loopButton)
     {
-        transport.setLooping (loopButton.getToggleState());
-        settingsChanged();
+        session.setLooping (loopButton.getToggleState());
+        showState();
     }
     else if (button == &recentButton)
         showRecentMenu();
     else if (button == &snapButton)
-        setSnapEdges (snapButton.getToggleState());
+    {
+        session.setSnapEdges (snapButton.getToggleState());
+        showState();
+    }
     else if (button == &keysButton)
         showKeyList();
     else if (button == &naturaliseButton)
@@ -340,7 +338,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &resetButton)
         resetClicked();
     else if (button == &aButton || button == &bButton)
-        configSelected();
+        configSelected (*button);
     else if (button == &fineButton)
         engineModeClicked();
     else if (button == &settingsButton)
@@ -357,9 +355,9 @@ void MainContentComponent::timerCallback()
 {
     takeBackgroundWork();
     followPlayPosition();
-    if (runningTrainer)
+    if (session.runningTrainer())
         showTrainer();
-    rememberIfChanged();
+    session.rememberIfSettled (juce::Time::getMillisecondCounter());
     if (timerTicks % ticksPerPlacementCheck == 0)
         if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
             preferences.windowPlaced (window->getWindowStateAsString());

@@ -3,13 +3,11 @@
 #include "EngineRebuilder.h"
 #include "Feeder.h"
 #include "FileLoader.h"
-#include "FileMemory.h"
-#include "LoopLibrary.h"
 #include "LoopList.h"
 #include "MixSlider.h"
 #include "OutputRecorder.h"
-#include "ParameterModel.h"
 #include "Preferences.h"
+#include "Session.h"
 #include "RegionEdits.h"
 #include "SemitoneSlider.h"
 #include "SpeedSlider.h"
@@ -156,9 +154,10 @@ private:
     void matchEnginesToSelectedMode();
     void enginesRebuilt (std::unique_ptr<PreparedSample> engines);
 
-    void showSelectedConfiguration();
+    // Every view shows the session's state, without notifying anyone.
+    void showState();
     void naturaliseClicked();
-    void configSelected();
+    void configSelected (juce::Button& button);
     void resetClicked();
 
     std::optional<WaveformHit> hitOnWaveform (const juce::MouseEvent& e, bool clampToView) const;
@@ -178,53 +177,22 @@ private:
     // What a click on the button does, when it is enabled.
     void clickFromKey (juce::Button& button);
     void showKeyList();
-    void stepSpeed (double percent);
-    void stepPitch (double semitones);
-    void backToStart();
     void playFromNeedle();
     void openRecent (int number); // from 1, the latest first
     void showRecentMenu();
 
-    // The play region and the loops (see RegionControl.cpp).
-    enum class RegionChange
-    {
-        mark,   // taken from nowhere: no loop is active any more
-        refine, // the active loop follows
-        select  // a loop was chosen
-    };
+    // The play region, the loops and the needle as the views show them (see RegionControl.cpp).
     PlayRegion playRegion() const;
-    void applyRegion (PlayRegion region, RegionChange change);
+    void applyRegion (PlayRegion region, Session::RegionChange change);
     void editRegion (commands::Invocation invocation);
     void showRegion();
-    void setSnapEdges (bool on);
-    void edgeTyped (bool isEnd, double seconds);
-    void keepLoop();
-    void selectLoop (int index);
-    void stepLoop (int direction);
-    void renameLoop (int index, const juce::String& name);
-    void removeLoop (int index);
-    // Where a region edge set "here" goes: the play position while playing, else the needle.
-    juce::int64 heardPosition() const;
-    // The needle follows playback, and stays where it ended.
     void followPlayPosition();
     void showTimes();
 
-    // The speed trainer (see TrainerControl.cpp).
+    // The speed trainer's panel (see TrainerControl.cpp).
     void setTrainerOn (bool on);
     void trainerSettingsChanged (const TrainerPanel::Settings& settings);
     void showTrainer();
-
-    // The fine tune, in cents on top of both pitches; the recording's measured tuning and key.
-    void setFineTune (double cents);
-    void tuneTo440();
-    void showKey();
-
-    // Each file's memory (see PracticeMemory.cpp).
-    FileRecord currentRecord() const;
-    void restore (const FileRecord& record);
-    // Something the memory keeps changed: it is written at the next tick.
-    void settingsChanged() { memoryIsStale = true; }
-    void rememberIfChanged();
 
     // ---- message thread
     const juce::File storageFolder;
@@ -243,7 +211,6 @@ private:
     // ---- message thread; the audio thread renders from it (see Feeder)
     Feeder feeder;
     Transport transport { feeder };
-    ParameterModel parameters { feeder };
 
     // ---- written by prepareToPlay, read by the message thread
     std::atomic<double> deviceSampleRate { 0.0 };
@@ -266,7 +233,7 @@ private:
     Waveform waveform;
 
     // ---- message thread: the file last asked for, and the file of the sample loaded
-    juce::File currentFile, loadedFile;
+    juce::File currentFile;
     VarnelLookAndFeel lookAndFeel;
     juce::Label pitchLabel, speedLabel, formantLabel;
 
@@ -281,20 +248,11 @@ private:
     int timerTicks = 0;
 
     // ---- message thread: the practice workflow
-    LoopLibrary loops;
     LoopList loopList;
     TimeDisplay timeDisplay;
     TrainerPanel trainerPanel;
     TuningPanel tuningPanel;
-    bool snapEdges = false;
-    juce::int64 needle = 0;              // where playback is, or where it ended
-    FileRecord::SpeedTrainer trainerSettings;
-    std::optional<SpeedTrainer> runningTrainer; // while the trainer is on
-    FileMemory memory { storageFolder.getChildFile ("files") };
-    juce::String loadedFingerprint;      // of the file loaded; empty when it could not be read
-    RecordingAnalysis analysis;          // of the file loaded
-    FileRecord lastRemembered;
-    bool memoryIsStale = false;
+    Session session { feeder, transport, storageFolder.getChildFile ("files") };
     std::unique_ptr<juce::KeyListener> keyForwarder;
     juce::Component::SafePointer<juce::Component> keySource; // the top-level component it listens to
     juce::Component::SafePointer<juce::Component> focusedControl; // the control with the focus it also listens to

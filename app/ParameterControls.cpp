@@ -1,99 +1,64 @@
 #include "MainContentComponent.h"
 
-// The sliders and buttons that edit the parameter model; they always show its values.
+// The sliders and buttons that edit the sound: each change goes to the session, and every view
+// then shows the session's state.
 
 void MainContentComponent::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &pitchSlider)
-    {
-        parameters.setPitch (pitchSlider.getValue());
-        // Naturalise moves the formant with the pitch.
-        showSelectedConfiguration();
-    }
+        session.setPitch (pitchSlider.getValue());
     else if (slider == &formantSlider)
-    {
-        parameters.setFormant (formantSlider.getValue());
-    }
+        session.setFormant (formantSlider.getValue());
     else if (slider == &speedSlider)
-    {
-        // A hand on the speed ends the trainer, at the speed it now asks for.
-        const double value = speedSlider.getValue();
-        if (runningTrainer)
-        {
-            setTrainerOn (false);
-            speedSlider.setValue (value, juce::dontSendNotification);
-        }
-        parameters.setSpeed (value);
-    }
+        session.setSpeedValue (speedSlider.getValue());
     else if (slider == &mixSlider)
-    {
-        parameters.setMix (mixSlider.getValue());
-    }
-    settingsChanged();
-}
-
-void MainContentComponent::showSelectedConfiguration()
-{
-    const auto& values = parameters.selectedConfiguration();
-    pitchSlider.setValue (values.pitch, juce::dontSendNotification);
-    formantSlider.setValue (values.formant, juce::dontSendNotification);
-    showKey();
-}
-
-void MainContentComponent::showKey()
-{
-    // The fine tune corrects the recording's tuning; only the semitones move the key.
-    tuningPanel.setKeyText (analysis.keyLine (parameters.selectedConfiguration().pitch));
+        session.setMix (mixSlider.getValue());
+    showState();
 }
 
 void MainContentComponent::naturaliseClicked()
 {
-    parameters.setNaturalise (naturaliseButton.getToggleState());
-    showSelectedConfiguration();
-    settingsChanged();
+    session.setNaturalise (naturaliseButton.getToggleState());
+    showState();
 }
 
-void MainContentComponent::configSelected()
+void MainContentComponent::configSelected (juce::Button& button)
 {
-    // A and B both come here; in their radio group A's state decides.
-    parameters.select (aButton.getToggleState() ? 0 : 1);
-    showSelectedConfiguration();
+    // In their radio group the button turned off is told first, while the other is still
+    // turning on: only the one that is on selects.
+    if (! button.getToggleState())
+        return;
+    session.select (&button == &aButton ? 0 : 1);
+    showState();
 }
 
 void MainContentComponent::resetClicked()
 {
-    setTrainerOn (false);
-    parameters.reset();
-    aButton.setToggleState (true, juce::dontSendNotification);
-    showSelectedConfiguration();
-    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &speedSlider, &mixSlider })
-        slider->setValue (0.0, juce::dontSendNotification);
+    session.reset();
+    showState();
+}
 
-    // The region runs to the end of the sample, where the end shading has nothing left to cover.
-    const juce::int64 length = feeder.sample().getNumSamples();
-    waveform.setStartMarker (0);
-    waveform.setEndMarker (length);
+void MainContentComponent::showState()
+{
+    const auto& state = session.state();
+    const auto& selected = state.selectedConfiguration();
+    const auto quietly = juce::dontSendNotification;
+    pitchSlider.setValue (selected.pitch, quietly);
+    formantSlider.setValue (selected.formant, quietly);
+    mixSlider.setValue (state.sound.mix, quietly);
+    aButton.setToggleState (state.selected == 0, quietly);
+    bButton.setToggleState (state.selected == 1, quietly);
+    naturaliseButton.setToggleState (state.naturalise, quietly);
+    loopButton.setToggleState (state.looping, quietly);
+    fineButton.setToggleState (state.engineMode == EngineMode::fine, quietly);
+    snapButton.setToggleState (state.snapEdges, quietly);
 
-    // While playing this is a seek, which the next block makes.
-    feeder.setStartOrPosition (0);
-    feeder.setRegionEnd (length);
-    // The loops stay kept; none is played any more.
-    loops.deselect();
-    if (! transport.isActive())
-        needle = 0;
+    tuningPanel.setFineTune (state.sound.fineTuneCents);
+    // The fine tune corrects the recording's tuning; only the semitones move the key.
+    tuningPanel.setKeyText (state.analysis.keyLine (selected.pitch));
+
+    const auto& trainer = state.trainer;
+    trainerPanel.setSettings ({ trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent });
+    showTrainer();
     showRegion();
-    settingsChanged();
-}
-
-void MainContentComponent::setFineTune (double cents)
-{
-    parameters.setFineTune (cents);
-    tuningPanel.setFineTune (parameters.fineTuneCents());
-    settingsChanged();
-}
-
-void MainContentComponent::tuneTo440()
-{
-    if (analysis.tuningCents)
-        setFineTune (-*analysis.tuningCents);
 }

@@ -71,10 +71,10 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
     if (transport.isActive() && ! setsEnd && ! e.mods.isShiftDown())
         seek (*hit);
     else if (setsEnd)
-        applyRegion (draggedEdge (RegionEdge::end, hit->frame), RegionChange::mark);
+        applyRegion (draggedEdge (RegionEdge::end, hit->frame), Session::RegionChange::mark);
     else
         applyRegion (RegionEdits (feeder.sample(), feeder.sampleRate()).withEdgeAt (playRegion(), RegionEdge::start, hit->frame),
-                     RegionChange::mark);
+                     Session::RegionChange::mark);
 }
 
 void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
@@ -85,7 +85,7 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
 
     if (draggedMarker)
     {
-        applyRegion (draggedEdge (*draggedMarker, hit->frame), RegionChange::refine);
+        applyRegion (draggedEdge (*draggedMarker, hit->frame), Session::RegionChange::refine);
         return;
     }
 
@@ -97,7 +97,7 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
 
     // Stopped: left of the start the start follows, else the end does.
     const auto edge = hit->frame < feeder.regionStart.load() ? RegionEdge::start : RegionEdge::end;
-    applyRegion (draggedEdge (edge, hit->frame), RegionChange::mark);
+    applyRegion (draggedEdge (edge, hit->frame), Session::RegionChange::mark);
 }
 
 PlayRegion MainContentComponent::draggedEdge (RegionEdge edge, juce::int64 frame) const

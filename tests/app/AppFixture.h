@@ -23,29 +23,31 @@ struct MainContentInspector
           pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
-          currentFileName (c.currentFileName), parameters (c.parameters),
+          currentFileName (c.currentFileName), session (c.session),
           auxWindows (c.auxWindows), output (c.output),
           deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
           loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager),
-          recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton), loops (c.loops),
+          recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton),
           loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), tuningPanel (c.tuningPanel),
-          needle (c.needle), analysis (c.analysis),
-          memory (c.memory)
+          loops (c.session.state().loops), analysis (c.session.state().analysis)
     {
     }
 
     // A key pressed wherever the focus is.
     bool press (const juce::KeyPress& key) { return component.keyCommand (key); }
     bool press (juce::juce_wchar character) { return press (juce::KeyPress (character, 0, character)); }
-    bool trainerRuns() const { return component.runningTrainer.has_value(); }
-    void tuneTo440() { component.tuneTo440(); }
+    bool trainerRuns() const { return session.runningTrainer().has_value(); }
+    void tuneTo440() { component.tuningPanel.onTuneTo440(); }
     juce::String keyText() const { return component.tuningPanel.keyText(); }
-    FileRecord record() const { return component.currentRecord(); }
+    FileRecord record() const { return session.record(); }
+    juce::int64 needle() const { return session.state().needle; }
+    // A region marked anew, as "[" and "]" at its edges would, shown.
+    void markRegion (juce::int64 from, juce::int64 to) { component.applyRegion ({ from, to }, Session::RegionChange::mark); }
 
     void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
     std::pair<double, double> config (int index) const
     {
-        const auto& values = parameters.configuration (index);
+        const auto& values = session.state().sound.configurations[(size_t) index];
         return { values.pitch, values.formant };
     }
 
@@ -61,7 +63,7 @@ struct MainContentInspector
     const juce::PropertySet& preferences;
     juce::File& currentFile;
     juce::String& currentFileName;
-    ParameterModel& parameters;
+    Session& session;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     OutputRecorder& output;
     std::atomic<double>& deviceSampleRate;
@@ -71,14 +73,12 @@ struct MainContentInspector
     juce::TextButton& cancelLoadButton;
     juce::AudioFormatManager& formatManager;
     juce::TextButton &recentButton, &snapButton, &keysButton;
-    LoopLibrary& loops;
     LoopList& loopList;
     TimeDisplay& timeDisplay;
     TrainerPanel& trainerPanel;
     TuningPanel& tuningPanel;
-    juce::int64& needle;
-    RecordingAnalysis& analysis;
-    FileMemory& memory;
+    const LoopLibrary& loops;
+    const RecordingAnalysis& analysis;
 };
 
 namespace app_test

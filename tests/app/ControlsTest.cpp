@@ -167,7 +167,7 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
     EXPECT_TRUE (ui->fineButton.getToggleState()) << "the fine mode until another is chosen";
     EXPECT_TRUE (ui->aButton.getToggleState());
     EXPECT_FALSE (ui->bButton.getToggleState());
-    EXPECT_EQ (ui->parameters.selectedIndex(), 0);
+    EXPECT_EQ (ui->session.state().selected, 0);
 }
 
 TEST_F (AppControls, LoopFreezeAndPauseSetTheFeedersFlags)

@@ -70,7 +70,7 @@ TEST_F (AppParameters, SelectingAConfigurationShowsItsValuesAndLeavesTheSoundAlo
 
     click (ui->bButton);
     EXPECT_FALSE (ui->aButton.getToggleState());
-    EXPECT_EQ (ui->parameters.selectedIndex(), 1);
+    EXPECT_EQ (ui->session.state().selected, 1);
     EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
     EXPECT_EQ (feederValues(), before);
 
@@ -82,7 +82,7 @@ TEST_F (AppParameters, SelectingAConfigurationShowsItsValuesAndLeavesTheSoundAlo
     EXPECT_EQ (ui->config (0), std::make_pair (5.0, -3.0));
 
     click (ui->aButton);
-    EXPECT_EQ (ui->parameters.selectedIndex(), 0);
+    EXPECT_EQ (ui->session.state().selected, 0);
     EXPECT_EQ (shown(), std::make_pair (5.0, -3.0));
     EXPECT_EQ (feederValues(), (FeederValues { 5.0f, -3.0f, -1.0f, 2.5f }));
 
@@ -151,7 +151,7 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
         EXPECT_EQ (ui->mixSlider.getValue(), 0.0);
         EXPECT_TRUE (ui->aButton.getToggleState());
         EXPECT_FALSE (ui->bButton.getToggleState());
-        EXPECT_EQ (ui->parameters.selectedIndex(), 0);
+        EXPECT_EQ (ui->session.state().selected, 0);
 
         EXPECT_EQ (ui->loopButton.getToggleState(), loop) << "toggles stay";
         EXPECT_TRUE (ui->freezeButton.getToggleState());

@@ -19,15 +19,9 @@ protected:
 
     juce::int64 start() const { return ui->feeder.regionStart.load(); }
     juce::int64 end() const { return ui->feeder.regionEnd.load(); }
-    double speedPercent() const { return speed_law::percentFromValue (ui->parameters.speedControlValue()); }
+    double speedPercent() const { return speed_law::percentFromValue (ui->session.state().sound.speedValue); }
 
-    void setRegion (juce::int64 from, juce::int64 to)
-    {
-        ui->needle = from;
-        ui->press ('[');
-        ui->needle = to;
-        ui->press (']');
-    }
+    void setRegion (juce::int64 from, juce::int64 to) { ui->markRegion (from, to); }
 
     // Device blocks, each followed by the component's timer, as in real time.
     void playBlocks (int count)
@@ -151,7 +145,7 @@ TEST_F (AppPractice, StoppingKeepsThePlace)
     for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
         playBlocks (1);
     ASSERT_FALSE (ui->feeder.isActive());
-    const auto place = ui->needle;
+    const auto place = ui->needle();
     EXPECT_GT (place, 10000);
 
     ui->press (key (juce::KeyPress::returnKey));
@@ -261,7 +255,7 @@ TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
     EXPECT_EQ (ui->loops.activeIndex(), 0);
     EXPECT_NEAR (speedPercent(), 105.0, 1e-9);
     EXPECT_EQ (ui->pitchSlider.getValue(), 2.0);
-    EXPECT_EQ (ui->parameters.configuration (0).pitch, 2.0);
+    EXPECT_EQ (ui->config (0).first, 2.0);
     EXPECT_EQ (ui->tuningPanel.fineTune(), -23.0);
     EXPECT_EQ (ui->feeder.pitchA.load(), 1.77f);
     auto back = ui->record();

@@ -19,6 +19,14 @@ constexpr int envelopeIterations = 12;
 constexpr float envelopeTolerance = 0.23f; // 2 dB in natural log
 constexpr float logFloor = -30.0f;         // ln of a magnitude far below any sound
 constexpr float largestFormantGain = 6.9f; // ln of 60 dB
+constexpr float peakFloor = 1e-5f;         // of the loudest bin: quieter bins are no partial's peak
+constexpr float cancelledSum = 1e-3f;      // of the channels' summed magnitudes: their sum has no phase to speak of
+constexpr int shortestHopDivisor = 4;      // an analysis hop under hop / 4 measures the phases too poorly
+constexpr double paybackShare = 0.25;      // of the time one-to-one steps borrowed, paid back per frame
+constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x of the nominal either way
+constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
+constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
+constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
 
 double principalArgument (double phase)
 {
@@ -75,7 +83,7 @@ bool FineStretcher::build() noexcept
     bins = half;
     channels = core.numChannels;
     stretchedSize = 8 * N;
-    stretchedMask = stretchedSize - 1;
+    stretchedRing = RingIndex (stretchedSize);
     onsetBlock = N / 16;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
 
@@ -91,6 +99,8 @@ bool FineStretcher::build() noexcept
     magnitude = core.allocateFloats ("fineMagnitude", bins);
     previousRe = core.allocateFloats ("finePreviousRe", bins);
     previousIm = core.allocateFloats ("finePreviousIm", bins);
+    inputRe = core.allocateFloats ("fineInputRe", bins);
+    inputIm = core.allocateFloats ("fineInputIm", bins);
     outputRe = core.allocateFloats ("fineOutputRe", bins);
     outputIm = core.allocateFloats ("fineOutputIm", bins);
     rotationRe = core.allocateFloats ("fineRotationRe", bins);
@@ -101,7 +111,7 @@ bool FineStretcher::build() noexcept
     envelope = core.allocateFloats ("fineEnvelope", N);
     cepstrum = core.allocateFloats ("fineCepstrum", N);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
-    if (! (window && kernel && magnitude && previousRe && previousIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && peakOf && envelope && cepstrum && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -168,10 +178,8 @@ void FineStretcher::reset() noexcept
     // first input frame gets a full overlap; the output starts exactly there.
     nextCentre = idealCentre = -N;
     analysedCentre = 0;
-    analysed = false;
-    locked = false;
-    phasesAreInputs = false;
-    passedThrough = false;
+    history = History::none;
+    overOnset = false;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
@@ -195,7 +203,7 @@ FrameTag FineStretcher::inputTag (long long frameIndex) const noexcept
 // tones) jumps well above the blocks before it.
 void FineStretcher::detectOnsets() noexcept
 {
-    constexpr int history = 8;
+    constexpr int history = 8; // blocks whose mean energy a jump stands against
     while (detectedUpTo + onsetBlock <= inputEnd())
     {
         double energy = 0.0;
@@ -213,8 +221,8 @@ void FineStretcher::detectOnsets() noexcept
         double mean = 0.0;
         for (int i = 0; i < blockEnergyCount; ++i)
             mean += blockEnergies[i] / blockEnergyCount;
-        const bool sudden = energy > 1e-6 * onsetBlock && energy > 10.0 * mean;
-        const bool recent = onsetCount > 0 && detectedUpTo - onsets[onsetCount - 1] < 4 * onsetBlock;
+        const bool sudden = energy > onsetFloor * onsetBlock && energy > onsetJump * mean;
+        const bool recent = onsetCount > 0 && detectedUpTo - onsets[onsetCount - 1] < onsetSpacingBlocks * onsetBlock;
         if (sudden && ! recent && blockEnergyCount == history)
         {
             if (onsetCount == maxOnsets)
@@ -319,7 +327,7 @@ int FineStretcher::process() noexcept
     if (core.frozen)
     {
         // Frozen before anything was analysed there is nothing to sustain.
-        if (analysed && canMakeFrame())
+        if (history != History::none && canMakeFrame())
             makeFrame();
     }
     else
@@ -337,7 +345,7 @@ void FineStretcher::makeFrame() noexcept
     {
         // Sustaining needs the last window's spectrum and its partials' frequencies, which
         // frames passed through leave unmeasured: the last two windows are analysed now.
-        if (passedThrough)
+        if (history == History::passed)
         {
             windowInput (analysedCentre - hop);
             analyse (analysedCentre - hop);
@@ -345,9 +353,9 @@ void FineStretcher::makeFrame() noexcept
             windowInput (analysedCentre);
             analyse (analysedCentre);
             lockPhases (false, (double) hop);
-            passedThrough = false;
         }
         sustainPhases();
+        history = History::ownPhases;
     }
     else
     {
@@ -355,8 +363,10 @@ void FineStretcher::makeFrame() noexcept
         const long long analysisHop = centre - analysedCentre;
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
-        const bool barelyMoved = analysed && ! passedThrough && ! holdsOnset && ! locked && analysisHop < hop / 4;
-        if (analysed && phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+        const bool barelyMoved = (history == History::inputPhases || history == History::ownPhases) && ! holdsOnset && ! overOnset
+                                 && analysisHop < hop / shortestHopDivisor;
+        const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
+        if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
             kind = FrameKind::passed; // the transforms would give the window back as it is
         else if (! barelyMoved)
             kind = FrameKind::analysed;
@@ -368,15 +378,19 @@ void FineStretcher::makeFrame() noexcept
             {
                 analyse (centre);
                 // After frames passed through, the phases start again from the input's, as they were.
-                lockPhases (! analysed || passedThrough || (holdsOnset && ! locked), (double) analysisHop);
+                const bool restart = history == History::none || history == History::passed || (holdsOnset && ! overOnset);
+                history = lockPhases (restart, (double) analysisHop) ? History::inputPhases : History::ownPhases;
             }
+            else
+                history = History::passed;
             analysedCentre = centre;
-            analysed = true;
         }
         else
+        {
             sustainPhases();
-        passedThrough = kind == FrameKind::passed;
-        locked = holdsOnset;
+            history = History::ownPhases;
+        }
+        overOnset = holdsOnset;
     }
     if (kind == FrameKind::passed)
         passThrough();
@@ -386,9 +400,9 @@ void FineStretcher::makeFrame() noexcept
             findEnvelope();
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
-    level.restore (stretched, channels, stretchedMask, framesMade);
-    frameCentre[framesMade % frameRingSize] = (double) centre;
-    framePitch[framesMade % frameRingSize] = core.frozen ? core.pitch : tag.pitch;
+    level.restore (stretched, channels, stretchedRing.mask, framesMade);
+    frameCentre[frameRing (framesMade)] = (double) centre;
+    framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
     ++framesMade;
 
     if (! core.frozen)
@@ -411,10 +425,10 @@ double FineStretcher::nextAnalysisStep() noexcept
     }
     // idealCentre is where the next frame would be without the one-to-one steps.
     idealCentre += nominal;
-    if (locked)
+    if (overOnset)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
-    return std::clamp (nominal + 0.25 * owed, 0.25 * nominal, 4.0 * nominal);
+    return std::clamp (nominal + paybackShare * owed, nominal / largestStepChange, largestStepChange * nominal);
 }
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
@@ -470,22 +484,37 @@ void FineStretcher::passThrough() noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             energy += (double) v * v;
-            out[(start + i) & stretchedMask] += v * window[i] * scale;
+            out[stretchedRing (start + i)] += v * window[i] * scale;
         }
     }
-    level.addFrame (framesMade, energy, locked);
+    level.addFrame (framesMade, energy, overOnset);
 }
 
-// Identity phase locking: each peak's phase advances by its measured frequency; the bins of its
-// region keep their phase relation to it. The rotation is found on the channels' sum.
-void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
+// Identity phase locking (Laroche & Dolson, 1999): each peak's phase advances by its measured
+// frequency; the bins of its region keep their phase relation to it. The rotation is found on
+// the channels' sum. Returns whether every bin's output phase is now its input's.
+bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
 {
-    float loudest = 0.0f;
-    for (int k = 0; k < bins; ++k)
-        loudest = std::max (loudest, magnitude[k]);
-    const float quiet = loudest * 1e-5f;
+    const bool phasesWereInputs = history == History::inputPhases || history == History::passed;
+    measureInputPhases();
+    findPeaks();
+    // A hop of none measures no frequency: the phases start from the input's as well.
+    const bool fromInput = restart || analysisHop <= 0.0;
+    if (fromInput)
+        startFromInput (restart);
+    else
+    {
+        advancePeaks (analysisHop);
+        lockRegions();
+    }
+    std::copy_n (inputRe, bins, previousRe);
+    std::copy_n (inputIm, bins, previousIm);
+    return fromInput || (phasesWereInputs && analysisHop == (double) hop);
+}
 
-    int lastPeak = -1;
+// The unit phasor of each bin of the channels' sum.
+void FineStretcher::measureInputPhases() noexcept
+{
     for (int k = 0; k < bins; ++k)
     {
         float re = 0.0f, im = 0.0f;
@@ -496,73 +525,93 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
         }
         const float length = std::sqrt (re * re + im * im);
         // Channels that cancel in the sum leave the first channel's phase.
-        if (length < 1e-3f * magnitude[k] || length == 0.0f)
+        if (length < cancelledSum * magnitude[k] || length == 0.0f)
         {
             re = spectrumRe[0][k];
             im = spectrumIm[0][k];
         }
         const float norm = std::sqrt (re * re + im * im);
-        const float inRe = norm > 0.0f ? re / norm : 1.0f, inIm = norm > 0.0f ? im / norm : 0.0f;
+        inputRe[k] = norm > 0.0f ? re / norm : 1.0f;
+        inputIm[k] = norm > 0.0f ? im / norm : 0.0f;
+    }
+}
 
-        const bool peak = magnitude[k] > quiet && (k < 1 || magnitude[k] > magnitude[k - 1]) && (k < 2 || magnitude[k] > magnitude[k - 2])
-                          && (k + 1 >= bins || magnitude[k] >= magnitude[k + 1]) && (k + 2 >= bins || magnitude[k] >= magnitude[k + 2]);
-        if (resetPhases || analysisHop <= 0.0)
-        {
-            outputRe[k] = inRe;
-            outputIm[k] = inIm;
-            rotationRe[k] = 1.0f;
-            rotationIm[k] = 0.0f;
-            if (resetPhases)
-            {
-                // Bin k's own turn over a hop of an eighth of the frame: k eighths of a cycle.
-                advanceRe[k] = binTurnRe[k % overlap];
-                advanceIm[k] = binTurnIm[k % overlap];
-            }
-        }
-        else if (peak)
-        {
-            // The turn since the last analysis, as a unit phasor.
-            const float turnRe = inRe * previousRe[k] + inIm * previousIm[k];
-            const float turnIm = inIm * previousRe[k] - inRe * previousIm[k];
-            if (analysisHop == (double) hop)
-            {
-                // Hops alike: the partial turns over the synthesis hop exactly as it did.
-                advanceRe[k] = turnRe;
-                advanceIm[k] = turnIm;
-            }
-            else
-            {
-                const double expected = twoPi * k * analysisHop / N;
-                const double measured = std::atan2 ((double) turnIm, (double) turnRe);
-                const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
-                advanceRe[k] = (float) std::cos (frequency * hop);
-                advanceIm[k] = (float) std::sin (frequency * hop);
-            }
-            const float c = advanceRe[k], s = advanceIm[k];
-            const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
-            const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
-            outputRe[k] = oRe / oNorm;
-            outputIm[k] = oIm / oNorm;
-            rotationRe[k] = outputRe[k] * inRe + outputIm[k] * inIm;
-            rotationIm[k] = outputIm[k] * inRe - outputRe[k] * inIm;
-        }
+// A peak stands above the two bins on either side and above a floor far below the loudest bin;
+// every other bin notes the last peak below it.
+void FineStretcher::findPeaks() noexcept
+{
+    float loudest = 0.0f;
+    for (int k = 0; k < bins; ++k)
+        loudest = std::max (loudest, magnitude[k]);
+    const float quiet = loudest * peakFloor;
+    int lastPeak = -1;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float m = magnitude[k];
+        const bool peak = m > quiet && (k < 1 || m > magnitude[k - 1]) && (k < 2 || m > magnitude[k - 2])
+                          && (k + 1 >= bins || m >= magnitude[k + 1]) && (k + 2 >= bins || m >= magnitude[k + 2]);
         peakOf[k] = peak ? k : lastPeak;
         if (peak)
             lastPeak = k;
-        previousRe[k] = inRe;
-        previousIm[k] = inIm;
-        // Kept for the region pass below: the input phasor, in the output slots of non-peaks.
-        if (! peak && ! resetPhases && analysisHop > 0.0)
-        {
-            outputRe[k] = inRe;
-            outputIm[k] = inIm;
-        }
     }
-    phasesAreInputs = resetPhases || analysisHop <= 0.0 || (phasesAreInputs && analysisHop == (double) hop);
-    if (resetPhases || analysisHop <= 0.0)
-        return;
+}
 
-    // Each bin follows the nearer peak, split at the quietest bin between two peaks.
+void FineStretcher::startFromInput (bool resetAdvances) noexcept
+{
+    std::copy_n (inputRe, bins, outputRe);
+    std::copy_n (inputIm, bins, outputIm);
+    std::fill_n (rotationRe, bins, 1.0f);
+    std::fill_n (rotationIm, bins, 0.0f);
+    if (! resetAdvances)
+        return;
+    // Bin k's own turn over a hop of an eighth of the frame: k eighths of a cycle.
+    for (int k = 0; k < bins; ++k)
+    {
+        advanceRe[k] = binTurnRe[k % overlap];
+        advanceIm[k] = binTurnIm[k % overlap];
+    }
+}
+
+// Each peak's output phase moves on by its partial's turn over the synthesis hop: the turn
+// measured since the last analysis, unwrapped around the bin's own frequency (the standard phase
+// vocoder's instantaneous frequency).
+void FineStretcher::advancePeaks (double analysisHop) noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        if (peakOf[k] != k)
+            continue;
+        const float inRe = inputRe[k], inIm = inputIm[k];
+        const float turnRe = inRe * previousRe[k] + inIm * previousIm[k];
+        const float turnIm = inIm * previousRe[k] - inRe * previousIm[k];
+        if (analysisHop == (double) hop)
+        {
+            // Hops alike: the partial turns over the synthesis hop exactly as it did.
+            advanceRe[k] = turnRe;
+            advanceIm[k] = turnIm;
+        }
+        else
+        {
+            const double expected = twoPi * k * analysisHop / N;
+            const double measured = std::atan2 ((double) turnIm, (double) turnRe);
+            const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
+            advanceRe[k] = (float) std::cos (frequency * hop);
+            advanceIm[k] = (float) std::sin (frequency * hop);
+        }
+        const float c = advanceRe[k], s = advanceIm[k];
+        const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
+        const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
+        outputRe[k] = oRe / oNorm;
+        outputIm[k] = oIm / oNorm;
+        rotationRe[k] = outputRe[k] * inRe + outputIm[k] * inIm;
+        rotationIm[k] = outputIm[k] * inRe - outputRe[k] * inIm;
+    }
+}
+
+// Each bin between two peaks follows the nearer one, split at the quietest bin between them: it
+// takes that peak's rotation and advance.
+void FineStretcher::lockRegions() noexcept
+{
     int previousPeak = -1;
     for (int k = 0; k < bins;)
     {
@@ -583,13 +632,15 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
         {
             const int owner = j < split && previousPeak >= 0 ? previousPeak : (nextPeak < bins ? nextPeak : -1);
             peakOf[j] = owner;
+            const float inRe = inputRe[j], inIm = inputIm[j];
             if (owner < 0)
             {
+                outputRe[j] = inRe;
+                outputIm[j] = inIm;
                 rotationRe[j] = 1.0f;
                 rotationIm[j] = 0.0f;
                 continue;
             }
-            const float inRe = outputRe[j], inIm = outputIm[j];
             rotationRe[j] = rotationRe[owner];
             rotationIm[j] = rotationIm[owner];
             advanceRe[j] = advanceRe[owner];
@@ -607,7 +658,6 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
 // The last spectrum again, every bin's phase advanced by one more hop of its partial.
 void FineStretcher::sustainPhases() noexcept
 {
-    phasesAreInputs = false;
     for (int k = 0; k < bins; ++k)
     {
         const float c = advanceRe[k], s = advanceIm[k];
@@ -712,11 +762,11 @@ void FineStretcher::synthesise (float pitch) noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             power += (double) v * v;
-            out[(start + i) & stretchedMask] += v * window[i] * windowScale;
+            out[stretchedRing (start + i)] += v * window[i] * windowScale;
         }
     }
     // The inverse transform scales by N.
-    level.addFrame (framesMade, power / ((double) N * N), locked);
+    level.addFrame (framesMade, power / ((double) N * N), overOnset);
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -726,7 +776,7 @@ FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
     if (m < 0)
         return { -1.0, core.pitch };
     const double fraction = framePosition - (double) m;
-    const int a = (int) (m % frameRingSize), b = (int) ((m + 1) % frameRingSize);
+    const int a = frameRing (m), b = frameRing (m + 1);
     return { frameCentre[a] + (frameCentre[b] - frameCentre[a]) * fraction,
              framePitch[a] + (framePitch[b] - framePitch[a]) * (float) fraction };
 }
@@ -752,7 +802,7 @@ void FineStretcher::resample() noexcept
             {
                 if (whole)
                 {
-                    core.outputFeed[ch][core.outputWrite] = stretched[ch][base & stretchedMask];
+                    core.outputFeed[ch][core.outputWrite] = stretched[ch][stretchedRing (base)];
                     continue;
                 }
                 const float* y = stretched[ch];
@@ -760,7 +810,7 @@ void FineStretcher::resample() noexcept
                 for (int j = 0; j < kernelTaps; ++j)
                 {
                     const float tap = tapsA[j] + (tapsB[j] - tapsA[j]) * blend;
-                    sum += tap * y[(base - kernelHalfWidth + 1 + j) & stretchedMask];
+                    sum += tap * y[stretchedRing (base - kernelHalfWidth + 1 + j)];
                 }
                 core.outputFeed[ch][core.outputWrite] = sum;
             }
@@ -771,7 +821,7 @@ void FineStretcher::resample() noexcept
         // Read for the last time: cleared for the frames to come.
         for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
             for (int ch = 0; ch < channels; ++ch)
-                stretched[ch][clearedUpTo & stretchedMask] = 0.0f;
+                stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
     }
 }
 

@@ -19,7 +19,6 @@ constexpr int envelopeIterations = 12;
 constexpr float envelopeTolerance = 0.23f; // 2 dB in natural log
 constexpr float logFloor = -30.0f;         // ln of a magnitude far below any sound
 constexpr float largestFormantGain = 6.9f; // ln of 60 dB
-constexpr float peakFloor = 1e-5f;         // of the loudest bin: quieter bins are no partial's peak
 constexpr float cancelledSum = 1e-3f;      // of the channels' summed magnitudes: their sum has no phase to speak of
 constexpr int shortestHopDivisor = 4;      // an analysis hop under hop / 4 measures the phases too poorly
 constexpr double paybackShare = 0.25;      // of the time one-to-one steps borrowed, paid back per frame
@@ -27,11 +26,6 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
-
-double principalArgument (double phase)
-{
-    return phase - twoPi * std::floor ((phase + pi) / twoPi);
-}
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -76,8 +70,9 @@ void FineStretcher::destroy() noexcept
 
 bool FineStretcher::build() noexcept
 {
-    // Twice the classic frame: partials a semitone apart down to about 100 Hz stay resolved.
-    N = 2 * selectFrameSize ((int) core.sampleRate).frameSize;
+    // Four times the classic frame (about 93 ms): partials a semitone apart down to about 100 Hz
+    // stay resolved, and a stretched texture keeps its slow fluctuation rather than a new, faster one.
+    N = 4 * selectFrameSize ((int) core.sampleRate).frameSize;
     half = N / 2;
     hop = N / overlap;
     bins = half;
@@ -91,7 +86,7 @@ bool FineStretcher::build() noexcept
     if (place == nullptr)
         return false;
     transform = new (place) HartleyTransform (N);
-    if (! transform->isValid())
+    if (! transform->isValid() || ! phases.build (core, N, hop))
         return false;
 
     window = core.allocateFloats ("fineWindow", N);
@@ -107,12 +102,11 @@ bool FineStretcher::build() noexcept
     rotationIm = core.allocateFloats ("fineRotationIm", bins);
     advanceRe = core.allocateFloats ("fineAdvanceRe", bins);
     advanceIm = core.allocateFloats ("fineAdvanceIm", bins);
-    peakOf = static_cast<int*> (core.allocate ("finePeakOf", sizeof (int) * (std::size_t) bins));
     envelope = core.allocateFloats ("fineEnvelope", N);
     cepstrum = core.allocateFloats ("fineCepstrum", N);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
-           && advanceRe && advanceIm && peakOf && envelope && cepstrum && formantGain))
+           && advanceRe && advanceIm && envelope && cepstrum && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -183,6 +177,7 @@ void FineStretcher::reset() noexcept
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
+    phases.reset();
 }
 
 float FineStretcher::inputSample (int channel, long long frameIndex) const noexcept
@@ -350,6 +345,7 @@ void FineStretcher::makeFrame() noexcept
             windowInput (analysedCentre - hop);
             analyse (analysedCentre - hop);
             lockPhases (true, 0.0);
+            history = History::inputPhases;
             windowInput (analysedCentre);
             analyse (analysedCentre);
             lockPhases (false, (double) hop);
@@ -490,22 +486,31 @@ void FineStretcher::passThrough() noexcept
     level.addFrame (framesMade, energy, overOnset);
 }
 
-// Identity phase locking (Laroche & Dolson, 1999): each peak's phase advances by its measured
-// frequency; the bins of its region keep their phase relation to it. The rotation is found on
-// the channels' sum. Returns whether every bin's output phase is now its input's.
+// The output phases of an analysed frame: from the input's after an onset or at a start, else
+// integrated from the last frame's. The rotation (output over input, found on the channels' sum)
+// then turns every channel alike. Returns whether every bin's output phase is now its input's.
 bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
 {
     const bool phasesWereInputs = history == History::inputPhases || history == History::passed;
     measureInputPhases();
-    findPeaks();
+    // Frames passed through leave no analysis to measure frequencies against.
+    const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
+    phases.measure (magnitude, inputRe, inputIm, previousRe, previousIm, lastAnalysed ? analysisHop : 0.0);
     // A hop of none measures no frequency: the phases start from the input's as well.
     const bool fromInput = restart || analysisHop <= 0.0;
     if (fromInput)
+    {
         startFromInput (restart);
+        phases.restart();
+    }
     else
     {
-        advancePeaks (analysisHop);
-        lockRegions();
+        phases.integrate (inputRe, inputIm, outputRe, outputIm, advanceRe, advanceIm);
+        for (int k = 0; k < bins; ++k)
+        {
+            rotationRe[k] = outputRe[k] * inputRe[k] + outputIm[k] * inputIm[k];
+            rotationIm[k] = outputIm[k] * inputRe[k] - outputRe[k] * inputIm[k];
+        }
     }
     std::copy_n (inputRe, bins, previousRe);
     std::copy_n (inputIm, bins, previousIm);
@@ -536,26 +541,6 @@ void FineStretcher::measureInputPhases() noexcept
     }
 }
 
-// A peak stands above the two bins on either side and above a floor far below the loudest bin;
-// every other bin notes the last peak below it.
-void FineStretcher::findPeaks() noexcept
-{
-    float loudest = 0.0f;
-    for (int k = 0; k < bins; ++k)
-        loudest = std::max (loudest, magnitude[k]);
-    const float quiet = loudest * peakFloor;
-    int lastPeak = -1;
-    for (int k = 0; k < bins; ++k)
-    {
-        const float m = magnitude[k];
-        const bool peak = m > quiet && (k < 1 || m > magnitude[k - 1]) && (k < 2 || m > magnitude[k - 2])
-                          && (k + 1 >= bins || m >= magnitude[k + 1]) && (k + 2 >= bins || m >= magnitude[k + 2]);
-        peakOf[k] = peak ? k : lastPeak;
-        if (peak)
-            lastPeak = k;
-    }
-}
-
 void FineStretcher::startFromInput (bool resetAdvances) noexcept
 {
     std::copy_n (inputRe, bins, outputRe);
@@ -569,89 +554,6 @@ void FineStretcher::startFromInput (bool resetAdvances) noexcept
     {
         advanceRe[k] = binTurnRe[k % overlap];
         advanceIm[k] = binTurnIm[k % overlap];
-    }
-}
-
-// Each peak's output phase moves on by its partial's turn over the synthesis hop: the turn
-// measured since the last analysis, unwrapped around the bin's own frequency (the standard phase
-// vocoder's instantaneous frequency).
-void FineStretcher::advancePeaks (double analysisHop) noexcept
-{
-    for (int k = 0; k < bins; ++k)
-    {
-        if (peakOf[k] != k)
-            continue;
-        const float inRe = inputRe[k], inIm = inputIm[k];
-        const float turnRe = inRe * previousRe[k] + inIm * previousIm[k];
-        const float turnIm = inIm * previousRe[k] - inRe * previousIm[k];
-        if (analysisHop == (double) hop)
-        {
-            // Hops alike: the partial turns over the synthesis hop exactly as it did.
-            advanceRe[k] = turnRe;
-            advanceIm[k] = turnIm;
-        }
-        else
-        {
-            const double expected = twoPi * k * analysisHop / N;
-            const double measured = std::atan2 ((double) turnIm, (double) turnRe);
-            const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
-            advanceRe[k] = (float) std::cos (frequency * hop);
-            advanceIm[k] = (float) std::sin (frequency * hop);
-        }
-        const float c = advanceRe[k], s = advanceIm[k];
-        const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
-        const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
-        outputRe[k] = oRe / oNorm;
-        outputIm[k] = oIm / oNorm;
-        rotationRe[k] = outputRe[k] * inRe + outputIm[k] * inIm;
-        rotationIm[k] = outputIm[k] * inRe - outputRe[k] * inIm;
-    }
-}
-
-// Each bin between two peaks follows the nearer one, split at the quietest bin between them: it
-// takes that peak's rotation and advance.
-void FineStretcher::lockRegions() noexcept
-{
-    int previousPeak = -1;
-    for (int k = 0; k < bins;)
-    {
-        int nextPeak = k;
-        while (nextPeak < bins && peakOf[nextPeak] != nextPeak)
-            ++nextPeak;
-        int split = nextPeak;
-        if (previousPeak >= 0 && nextPeak < bins)
-        {
-            split = previousPeak + 1;
-            for (int j = previousPeak + 1; j < nextPeak; ++j)
-                if (magnitude[j] < magnitude[split])
-                    split = j;
-        }
-        else if (previousPeak >= 0)
-            split = bins;
-        for (int j = k; j < nextPeak; ++j)
-        {
-            const int owner = j < split && previousPeak >= 0 ? previousPeak : (nextPeak < bins ? nextPeak : -1);
-            peakOf[j] = owner;
-            const float inRe = inputRe[j], inIm = inputIm[j];
-            if (owner < 0)
-            {
-                outputRe[j] = inRe;
-                outputIm[j] = inIm;
-                rotationRe[j] = 1.0f;
-                rotationIm[j] = 0.0f;
-                continue;
-            }
-            rotationRe[j] = rotationRe[owner];
-            rotationIm[j] = rotationIm[owner];
-            advanceRe[j] = advanceRe[owner];
-            advanceIm[j] = advanceIm[owner];
-            outputRe[j] = inRe * rotationRe[j] - inIm * rotationIm[j];
-            outputIm[j] = inIm * rotationRe[j] + inRe * rotationIm[j];
-        }
-        if (nextPeak >= bins)
-            break;
-        previousPeak = nextPeak;
-        k = nextPeak + 1;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "LevelRestorer.h"
+#include "PhaseIntegrator.h"
 #include "RingIndex.h"
 #include "VarnelCore.h"
 
@@ -8,10 +9,10 @@
 //
 // - Time: a phase vocoder (Flanagan & Golden, "Phase vocoder", 1966) whose analysis hop follows
 //   speed / pitch exactly (a fractional position, never a repeated spectrum) under a fixed
-//   synthesis hop, with the phases of each partial's bins locked to its peak (Laroche & Dolson,
-//   "Improved phase vocoder time-scale modification of audio", 1999), and the rotation found on
-//   the channels' sum applied to every channel, so that the stereo image holds and identical
-//   channels stay identical.
+//   synthesis hop, with the phases integrated bin by bin from the loudest outward (see
+//   PhaseIntegrator: a partial's bins move with its peak, the energy between partials keeps its
+//   own frequencies), and the rotation found on the channels' sum applied to every channel, so
+//   that the stereo image holds and identical channels stay identical.
 // - Attacks: an onset found ahead in the input makes the frames whose windows hold it step one
 //   to one from their analysis phases, so the attack comes out as it went in; the time this
 //   borrows from the stretch is paid back over the frames after it.
@@ -65,10 +66,7 @@ private:
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
     void measureInputPhases() noexcept;
-    void findPeaks() noexcept;
     void startFromInput (bool resetAdvances) noexcept;
-    void advancePeaks (double analysisHop) noexcept;
-    void lockRegions() noexcept;
     void sustainPhases() noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
@@ -115,7 +113,6 @@ private:
     float* inputIm = nullptr;
     float binTurnRe[LevelRestorer::overlap] {}; // a bin's own advance, by bin modulo the overlap
     float binTurnIm[LevelRestorer::overlap] {};
-    int* peakOf = nullptr;       // the peak whose region a bin belongs to
     float* envelope = nullptr;   // log magnitude of the true envelope
     float* cepstrum = nullptr;
     float* formantGain = nullptr;
@@ -162,5 +159,6 @@ private:
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 
+    PhaseIntegrator phases;
     LevelRestorer level; // of the stretched signal
 };

@@ -123,11 +123,6 @@ bool FineStretcher::build() noexcept
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
     windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
     level.prepare (window, hop);
-    for (int m = 0; m < overlap; ++m)
-    {
-        binTurnRe[m] = (float) std::cos (twoPi * m / overlap);
-        binTurnIm[m] = (float) std::sin (twoPi * m / overlap);
-    }
 
     for (int phase = 0; phase <= kernelPhases; ++phase)
     {
@@ -496,16 +491,17 @@ bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
     // Frames passed through leave no analysis to measure frequencies against.
     const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
     phases.measure (magnitude, inputRe, inputIm, previousRe, previousIm, lastAnalysed ? analysisHop : 0.0);
-    // A hop of none measures no frequency: the phases start from the input's as well.
-    const bool fromInput = restart || analysisHop <= 0.0;
+    // A hop of none measures no frequency: the phases start from the input's as well. Phases
+    // that are the input's and step one to one stay the input's: the frame is the input's own.
+    const bool fromInput = restart || analysisHop <= 0.0 || (phasesWereInputs && analysisHop == (double) hop);
     if (fromInput)
     {
-        startFromInput (restart);
+        startFromInput();
         phases.restart();
     }
     else
     {
-        phases.integrate (inputRe, inputIm, outputRe, outputIm, advanceRe, advanceIm);
+        phases.integrate (inputRe, inputIm, outputRe, outputIm);
         for (int k = 0; k < bins; ++k)
         {
             rotationRe[k] = outputRe[k] * inputRe[k] + outputIm[k] * inputIm[k];
@@ -514,7 +510,7 @@ bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
     }
     std::copy_n (inputRe, bins, previousRe);
     std::copy_n (inputIm, bins, previousIm);
-    return fromInput || (phasesWereInputs && analysisHop == (double) hop);
+    return fromInput;
 }
 
 // The unit phasor of each bin of the channels' sum.
@@ -541,25 +537,18 @@ void FineStretcher::measureInputPhases() noexcept
     }
 }
 
-void FineStretcher::startFromInput (bool resetAdvances) noexcept
+void FineStretcher::startFromInput() noexcept
 {
     std::copy_n (inputRe, bins, outputRe);
     std::copy_n (inputIm, bins, outputIm);
     std::fill_n (rotationRe, bins, 1.0f);
     std::fill_n (rotationIm, bins, 0.0f);
-    if (! resetAdvances)
-        return;
-    // Bin k's own turn over a hop of an eighth of the frame: k eighths of a cycle.
-    for (int k = 0; k < bins; ++k)
-    {
-        advanceRe[k] = binTurnRe[k % overlap];
-        advanceIm[k] = binTurnIm[k % overlap];
-    }
 }
 
 // The last spectrum again, every bin's phase advanced by one more hop of its partial.
 void FineStretcher::sustainPhases() noexcept
 {
+    phases.writeAdvances (advanceRe, advanceIm);
     for (int k = 0; k < bins; ++k)
     {
         const float c = advanceRe[k], s = advanceIm[k];

@@ -66,7 +66,7 @@ private:
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
     void measureInputPhases() noexcept;
-    void startFromInput (bool resetAdvances) noexcept;
+    void startFromInput() noexcept;
     void sustainPhases() noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
@@ -111,8 +111,6 @@ private:
     float* advanceIm = nullptr;
     float* inputRe = nullptr;    // unit phasor of this analysis
     float* inputIm = nullptr;
-    float binTurnRe[LevelRestorer::overlap] {}; // a bin's own advance, by bin modulo the overlap
-    float binTurnIm[LevelRestorer::overlap] {};
     float* envelope = nullptr;   // log magnitude of the true envelope
     float* cepstrum = nullptr;
     float* formantGain = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,8 +35,8 @@ bool PhaseIntegrator::build (VarnelCore& core, int frameSize, int hopSize) noexc
     previousFrequency = core.allocateFloats ("phasePreviousFrequency", bins);
     previousMagnitude = core.allocateFloats ("phasePreviousMagnitude", bins);
     done = static_cast<unsigned char*> (core.allocate ("phaseDone", (std::size_t) bins));
-    heap = static_cast<Entry*> (core.allocate ("phaseHeap", sizeof (Entry) * 2 * (std::size_t) bins));
-    if (! (frequency && previousFrequency && previousMagnitude && done && heap))
+    nextEntry = static_cast<int*> (core.allocate ("phaseNextEntry", sizeof (int) * 2 * (std::size_t) bins));
+    if (! (frequency && previousFrequency && previousMagnitude && done && nextEntry))
         return false;
     reset();
     return true;
@@ -46,7 +47,6 @@ void PhaseIntegrator::reset() noexcept
     for (int k = 0; k < bins; ++k)
         frequency[k] = previousFrequency[k] = (float) (twoPi * k / N);
     std::fill_n (previousMagnitude, bins, 0.0f);
-    heapSize = 0;
 }
 
 void PhaseIntegrator::measure (const float* currentMagnitude, const float* inRe, const float* inIm, const float* previousRe,
@@ -54,14 +54,12 @@ void PhaseIntegrator::measure (const float* currentMagnitude, const float* inRe,
 {
     std::copy_n (frequency, bins, previousFrequency);
     magnitude = currentMagnitude;
+    // No hop, no measurement: the frequencies stay as they were.
+    if (analysisHop <= 0.0)
+        return;
     for (int k = 0; k < bins; ++k)
     {
         const double centre = twoPi * k / N;
-        if (analysisHop <= 0.0)
-        {
-            frequency[k] = (float) centre;
-            continue;
-        }
         // The turn since the last analysis, unwrapped around the bin's own.
         const float turnRe = inRe[k] * previousRe[k] + inIm[k] * previousIm[k];
         const float turnIm = inIm[k] * previousRe[k] - inRe[k] * previousIm[k];
@@ -75,34 +73,56 @@ void PhaseIntegrator::restart() noexcept
     std::copy_n (magnitude, bins, previousMagnitude);
 }
 
+void PhaseIntegrator::writeAdvances (float* advanceRe, float* advanceIm) const noexcept
+{
+    for (int k = 0; k < bins; ++k)
+    {
+        advanceRe[k] = std::cos (frequency[k] * (float) hop);
+        advanceIm[k] = std::sin (frequency[k] * (float) hop);
+    }
+}
+
+// A positive float's bits grow with it: their top twelve, past the floor's, count eighths of an
+// octave.
 void PhaseIntegrator::push (float m, int index) noexcept
 {
-    heap[heapSize++] = { m, index };
-    std::push_heap (heap, heap + heapSize);
+    std::int32_t bits;
+    std::memcpy (&bits, &m, sizeof bits);
+    const int bucket = std::clamp ((bits - floorBits) >> 20, 0, bucketCount - 1);
+    nextEntry[index] = bucketHead[bucket];
+    bucketHead[bucket] = index;
+    topBucket = std::max (topBucket, bucket);
 }
 
-PhaseIntegrator::Entry PhaseIntegrator::pop() noexcept
+// The entry on top of the loudest bucket; -1 when none is left.
+int PhaseIntegrator::pop() noexcept
 {
-    std::pop_heap (heap, heap + heapSize);
-    return heap[--heapSize];
+    while (topBucket >= 0 && bucketHead[topBucket] < 0)
+        --topBucket;
+    if (topBucket < 0)
+        return -1;
+    const int index = bucketHead[topBucket];
+    bucketHead[topBucket] = nextEntry[index];
+    return index;
 }
 
-void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* outRe, float* outIm, float* advanceRe,
-                                 float* advanceIm) noexcept
+void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* outRe, float* outIm) noexcept
 {
     float loudest = 0.0f;
     for (int k = 0; k < bins; ++k)
         loudest = std::max (loudest, magnitude[k]);
     const float floor = loudest * integrationFloor;
+    std::memcpy (&floorBits, &floor, sizeof floorBits);
+    std::fill_n (bucketHead, bucketCount, -1);
+    topBucket = -1;
 
     // The trapezoid of the two frames' frequencies over the hop between them.
     const auto advanceInTime = [&] (int k) {
-        const double turn = 0.5 * ((double) previousFrequency[k] + (double) frequency[k]) * hop;
-        rotate (outRe[k], outIm[k], (float) std::cos (turn), (float) std::sin (turn));
+        const float turn = 0.5f * (previousFrequency[k] + frequency[k]) * (float) hop;
+        rotate (outRe[k], outIm[k], std::cos (turn), std::sin (turn));
     };
 
     int remaining = 0;
-    heapSize = 0;
     for (int k = 0; k < bins; ++k)
     {
         done[k] = magnitude[k] <= floor;
@@ -116,7 +136,8 @@ void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* ou
 
     while (remaining > 0)
     {
-        if (heapSize == 0)
+        const int top = pop();
+        if (top < 0)
         {
             // Nothing known reaches the rest: its loudest bin starts from its input phase.
             int k = -1;
@@ -130,10 +151,9 @@ void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* ou
             push (magnitude[k], k + bins);
             continue;
         }
-        const Entry top = pop();
-        if (top.index < bins)
+        if (top < bins)
         {
-            const int k = top.index;
+            const int k = top;
             if (done[k])
                 continue;
             advanceInTime (k);
@@ -142,7 +162,7 @@ void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* ou
             push (magnitude[k], k + bins);
             continue;
         }
-        const int k = top.index - bins;
+        const int k = top - bins;
         for (const int n : { k - 1, k + 1 })
         {
             if (n < 0 || n >= bins || done[n])
@@ -159,10 +179,5 @@ void PhaseIntegrator::integrate (const float* inRe, const float* inIm, float* ou
         }
     }
 
-    for (int k = 0; k < bins; ++k)
-    {
-        advanceRe[k] = (float) std::cos ((double) frequency[k] * hop);
-        advanceIm[k] = (float) std::sin ((double) frequency[k] * hop);
-    }
-    std::copy_n (magnitude, bins, previousMagnitude);
+    restart();
 }

@@ -80,6 +80,9 @@ bool FineStretcher::build() noexcept
     stretchedSize = 8 * N;
     stretchedRing = RingIndex (stretchedSize);
     onsetBlock = N / 16;
+    // Frames step one to one while an onset lies within the middle half of their window: enough
+    // for the attack to come out as it went in; the frames beyond see only their side of it.
+    onsetReach = N / 4;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
 
     void* place = core.allocate ("FineTransform", sizeof (HartleyTransform));
@@ -272,6 +275,14 @@ bool FineStretcher::isLive (double inputPosition) const noexcept
     return true;
 }
 
+long long FineStretcher::onsetAfter (long long frameIndex) const noexcept
+{
+    for (int i = 0; i < onsetCount; ++i)
+        if (onsets[i] > frameIndex)
+            return onsets[i];
+    return -1;
+}
+
 bool FineStretcher::onsetWithin (long long first, long long last) const noexcept
 {
     for (int i = 0; i < onsetCount; ++i)
@@ -337,11 +348,11 @@ void FineStretcher::makeFrame() noexcept
         // frames passed through leave unmeasured: the last two windows are analysed now.
         if (history == History::passed)
         {
-            windowInput (analysedCentre - hop);
+            windowInput (analysedCentre - hop, false);
             analyse (analysedCentre - hop);
             lockPhases (true, 0.0);
             history = History::inputPhases;
-            windowInput (analysedCentre);
+            windowInput (analysedCentre, false);
             analyse (analysedCentre);
             lockPhases (false, (double) hop);
         }
@@ -350,7 +361,7 @@ void FineStretcher::makeFrame() noexcept
     }
     else
     {
-        const bool holdsOnset = onsetWithin (centre - half, centre + half);
+        const bool holdsOnset = onsetWithin (centre - onsetReach, centre + onsetReach);
         const long long analysisHop = centre - analysedCentre;
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
@@ -364,7 +375,7 @@ void FineStretcher::makeFrame() noexcept
 
         if (kind != FrameKind::sustained)
         {
-            windowInput (centre);
+            windowInput (centre, kind == FrameKind::analysed && ! holdsOnset);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
@@ -419,18 +430,40 @@ double FineStretcher::nextAnalysisStep() noexcept
     if (overOnset)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
-    return std::clamp (nominal + paybackShare * owed, nominal / largestStepChange, largestStepChange * nominal);
+    double step = nominal + paybackShare * owed;
+    const long long onset = onsetAfter (std::llround (nextCentre));
+    if (onset >= 0)
+    {
+        // An onset ahead: the frames make for the one-to-one line that holds it at the centre of
+        // the frame the stretch alone would put there, so that the attack stays on time.
+        const double framesAway = ((double) onset - idealCentre) / nominal;
+        step = (double) onset - framesAway * hop - nextCentre;
+    }
+    return std::clamp (step, nominal / largestStepChange, largestStepChange * nominal);
 }
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre) noexcept
+void FineStretcher::windowInput (long long centre, bool ownSideOnly) noexcept
 {
+    // A frame that does not step one to one over an onset sees only its own side of it: its
+    // phases would spread the attack over the whole window, before the attack as well as after.
+    long long first = centre - half, end = centre + half;
+    for (int i = 0; ownSideOnly && i < onsetCount; ++i)
+    {
+        if (onsets[i] > centre && onsets[i] < end)
+            end = onsets[i];
+        else if (onsets[i] <= centre && onsets[i] > first)
+            first = onsets[i];
+    }
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
         for (int i = 0; i < N; ++i)
-            x[(i + half) & (N - 1)] = inputSample (ch, centre - half + i) * window[i];
+        {
+            const long long at = centre - half + i;
+            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * window[i] : 0.0f;
+        }
     }
 }
 

@@ -13,9 +13,11 @@
 //   PhaseIntegrator: a partial's bins move with its peak, the energy between partials keeps its
 //   own frequencies), and the rotation found on the channels' sum applied to every channel, so
 //   that the stereo image holds and identical channels stay identical.
-// - Attacks: an onset found ahead in the input makes the frames whose windows hold it step one
-//   to one from their analysis phases, so the attack comes out as it went in; the time this
-//   borrows from the stretch is paid back over the frames after it.
+// - Attacks: an onset found ahead in the input makes the frames with it in the middle half of
+//   their window step one to one from their analysis phases, so the attack comes out as it went
+//   in; the frames before and after see only their own side of it. The frames make for that
+//   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
+//   on time), and pay back the time it borrowed over the frames after it.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -50,6 +52,7 @@ private:
     void followLiveness() noexcept;
     bool isLive (double inputPosition) const noexcept;
     bool onsetWithin (long long first, long long last) const noexcept;
+    long long onsetAfter (long long frame) const noexcept; // the first onset after frame; -1: none
     void consumeInputBefore (long long frame) noexcept;
 
     bool canMakeFrame() const noexcept;
@@ -61,7 +64,7 @@ private:
         sustained, // the last spectrum again, each partial one more hop on
         passed     // straight through: no stretch, pitch or formant to apply
     };
-    void windowInput (long long centre) noexcept;
+    void windowInput (long long centre, bool ownSideOnly) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
@@ -84,6 +87,7 @@ private:
     int stretchedSize = 0;
     RingIndex stretchedRing;
     int onsetBlock = 0;
+    int onsetReach = 0; // frames with an onset this near their centre step one to one
     int cepstralOrder = 0;
     float windowScale = 0.0f;
 

@@ -10,6 +10,7 @@ WORKDIR        material and renders (kept; default /tmp/varnel-real).  Material 
                peers' renders already there are reused; Varnel's are always redone.
 --column       an extra Varnel column, e.g. --column before=/tmp/old-render (flags after ':').
 --only         render and show only these columns (fast iteration: --only fine).
+--materials    only these materials (music_a, music_b, drums, voice).
 
 Material, cut from Debian packages and converted to 44.1 kHz stereo WAV by sox:
   music_a, music_b  15 s of two wesnoth-1.16-music tracks;
@@ -108,7 +109,7 @@ def render_args(system, binary, flags, inp, out, cell):
             + (["--naturalise"] if kept else []) + ["--quiet"] + flags)
 
 
-def envelope_db(x, ms=5.0):
+def envelope_db(x, ms=10.0):
     n = max(int(ms * 1e-3 * RATE), 1)
     p = np.convolve((x ** 2).sum(1), np.ones(n) / n, "same")
     return 10 * np.log10(np.maximum(p, 1e-12))
@@ -122,7 +123,7 @@ def onset_near(e1, centre, before, after):
 
 
 def drum_extras(real, inp, out, speed, onsets_file, offset_ms):
-    """body: 5 ms level 10/20/40 ms (input time) after each hit's onset, output minus input, dB,
+    """body: 10 ms level 10/20/40 ms (input time) after each hit's onset, output minus input, dB,
     median per instrument (the instrument furthest off shown).  timing: each hit's output onset
     minus its input onset / speed; jitter = standard deviation, delay = median (ms)."""
     import quality as Q
@@ -157,6 +158,7 @@ def main():
     ap.add_argument("work", nargs="?", default="/tmp/varnel-real")
     ap.add_argument("--column", action="append", default=[])
     ap.add_argument("--only")
+    ap.add_argument("--materials", help="only these materials, e.g. drums,voice")
     ap.add_argument("--json")
     ap.add_argument("--quality-dir", default=os.environ.get("VARNEL_QUALITY_DIR",
                                                             os.path.join(HERE, "..", "..", "..", "shared", "quality")))
@@ -175,6 +177,8 @@ def main():
         systems = [s for s in systems if s in a.only.split(",")]
 
     mat = make_material(a.work)
+    if a.materials:
+        mat = {m: p for m, p in mat.items() if m in a.materials.split(",")}
     jobs = []
     for m, inp in mat.items():
         for cname, cell in (VOICE_CELLS if m == "voice" else CELLS).items():

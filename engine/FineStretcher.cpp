@@ -63,7 +63,9 @@ void FineStretcher::destroy() noexcept
 {
     if (transform != nullptr)
         transform->~HartleyTransform();
-    transform = nullptr;
+    if (envelopeTransform != nullptr)
+        envelopeTransform->~HartleyTransform();
+    transform = envelopeTransform = nullptr;
     // The memory itself belongs to the core's blocks.
     this->~FineStretcher();
 }
@@ -84,12 +86,20 @@ bool FineStretcher::build() noexcept
     // for the attack to come out as it went in; the frames beyond see only their side of it.
     onsetReach = N / 4;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
+    // The envelope follows a voice's formants from a frame half as long as the stretch's.
+    envelopeSize = N / 2;
 
     void* place = core.allocate ("FineTransform", sizeof (HartleyTransform));
     if (place == nullptr)
         return false;
     transform = new (place) HartleyTransform (N);
     if (! transform->isValid() || ! phases.build (core, N, hop))
+        return false;
+    void* envelopePlace = core.allocate ("fineEnvelopeTransform", sizeof (HartleyTransform));
+    if (envelopePlace == nullptr)
+        return false;
+    envelopeTransform = new (envelopePlace) HartleyTransform (envelopeSize);
+    if (! envelopeTransform->isValid())
         return false;
 
     window = core.allocateFloats ("fineWindow", N);
@@ -105,11 +115,13 @@ bool FineStretcher::build() noexcept
     rotationIm = core.allocateFloats ("fineRotationIm", bins);
     advanceRe = core.allocateFloats ("fineAdvanceRe", bins);
     advanceIm = core.allocateFloats ("fineAdvanceIm", bins);
-    envelope = core.allocateFloats ("fineEnvelope", N);
-    cepstrum = core.allocateFloats ("fineCepstrum", N);
+    envelope = core.allocateFloats ("fineEnvelope", envelopeSize);
+    cepstrum = core.allocateFloats ("fineCepstrum", envelopeSize);
+    envelopeWindow = core.allocateFloats ("fineEnvelopeWindow", envelopeSize);
+    envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
-           && advanceRe && advanceIm && envelope && cepstrum && formantGain))
+           && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -125,6 +137,8 @@ bool FineStretcher::build() noexcept
     for (int i = 0; i < N; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
     windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
+    for (int i = 0; i < envelopeSize; ++i)
+        envelopeWindow[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / envelopeSize));
     level.prepare (window, hop);
 
     for (int phase = 0; phase <= kernelPhases; ++phase)
@@ -491,6 +505,27 @@ void FineStretcher::analyse (long long centre) noexcept
         for (int k = 0; k < bins; ++k)
             magnitude[k] += std::sqrt (re[k] * re[k] + im[k] * im[k]);
     }
+    analyseEnvelopeFrame (centre);
+}
+
+// The magnitudes of the shorter frame the envelope is found on, summed over the channels.
+void FineStretcher::analyseEnvelopeFrame (long long centre) noexcept
+{
+    const int size = envelopeSize, middle = size / 2;
+    std::fill_n (envelopeMagnitude, middle, 0.0f);
+    float* const x = cepstrum; // free until the envelope is found
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < size; ++i)
+            x[(i + middle) & (size - 1)] = inputSample (ch, centre - middle + i) * envelopeWindow[i];
+        envelopeTransform->forward (x);
+        envelopeMagnitude[0] += std::fabs (x[0]);
+        for (int k = 1; k < middle; ++k)
+        {
+            const float a = x[k], b = x[k + middle];
+            envelopeMagnitude[k] += 0.5f * std::sqrt ((a + b) * (a + b) + (b - a) * (b - a));
+        }
+    }
 }
 
 // The windowed input straight to the output, as an analysis and synthesis with every phase the
@@ -599,28 +634,29 @@ void FineStretcher::sustainPhases() noexcept
 // gain of bin k then reads it at k * r.
 void FineStretcher::findEnvelope() noexcept
 {
+    const int size = envelopeSize, middle = size / 2;
     float* const target = frame[0]; // free between analysis and synthesis
-    for (int k = 0; k < bins; ++k)
-        target[k] = std::max (logFloor, std::log (magnitude[k] + 1e-20f));
-    for (int k = 0; k < bins; ++k)
+    for (int k = 0; k < middle; ++k)
+        target[k] = std::max (logFloor, std::log (envelopeMagnitude[k] + 1e-20f));
+    for (int k = 0; k < middle; ++k)
         envelope[k] = target[k];
 
     for (int iteration = 0; iteration < envelopeIterations; ++iteration)
     {
         // The log spectrum as an even sequence; its Hartley transform is its cepstrum.
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < middle; ++k)
             cepstrum[k] = std::max (target[k], envelope[k]);
-        cepstrum[half] = cepstrum[half - 1];
-        for (int k = 1; k < half; ++k)
-            cepstrum[N - k] = cepstrum[k];
-        transform->fht (cepstrum);
-        for (int q = cepstralOrder + 1; q < N - cepstralOrder; ++q)
+        cepstrum[middle] = cepstrum[middle - 1];
+        for (int k = 1; k < middle; ++k)
+            cepstrum[size - k] = cepstrum[k];
+        envelopeTransform->fht (cepstrum);
+        for (int q = cepstralOrder + 1; q < size - cepstralOrder; ++q)
             cepstrum[q] = 0.0f;
-        transform->fht (cepstrum);
+        envelopeTransform->fht (cepstrum);
         float highest = 0.0f;
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < middle; ++k)
         {
-            envelope[k] = cepstrum[k] / (float) N;
+            envelope[k] = cepstrum[k] / (float) size;
             highest = std::max (highest, target[k] - envelope[k]);
         }
         if (highest < envelopeTolerance)
@@ -630,13 +666,16 @@ void FineStretcher::findEnvelope() noexcept
     // The warp moves the envelope; it does not make the frame louder than it was (where it would,
     // the spectrum was sparse: a bin far below the envelope's peak took the peak's level).
     const float r = core.formantReciprocal;
+    const float binsPerBin = (float) envelopeSize / (float) N;
+    const auto envelopeAt = [&] (float x) {
+        x = std::min (x * binsPerBin, (float) (middle - 1));
+        const int n = std::min ((int) x, middle - 2);
+        return envelope[n] + (envelope[n + 1] - envelope[n]) * (x - (float) n);
+    };
     double before = 0.0, after = 0.0;
     for (int k = 0; k < bins; ++k)
     {
-        const float x = std::min ((float) k * r, (float) (bins - 1));
-        const int n = std::min ((int) x, bins - 2);
-        const float warped = envelope[n] + (envelope[n + 1] - envelope[n]) * (x - (float) n);
-        formantGain[k] = std::exp (std::min (warped - envelope[k], largestFormantGain));
+        formantGain[k] = std::exp (std::min (envelopeAt ((float) k * r) - envelopeAt ((float) k), largestFormantGain));
         before += (double) magnitude[k] * magnitude[k];
         after += (double) magnitude[k] * magnitude[k] * formantGain[k] * formantGain[k];
     }

@@ -71,6 +71,7 @@ private:
     void measureInputPhases() noexcept;
     void startFromInput() noexcept;
     void sustainPhases() noexcept;
+    void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
     void resample() noexcept;
@@ -89,12 +90,15 @@ private:
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
     int cepstralOrder = 0;
+    int envelopeSize = 0;
     float windowScale = 0.0f;
 
     // ---- tables
     float* window = nullptr;
     float* kernel = nullptr; // resampler: (phases + 1) rows of 2 * kernelHalfWidth taps
     HartleyTransform* transform = nullptr;
+    HartleyTransform* envelopeTransform = nullptr;
+    float* envelopeWindow = nullptr;
 
     // ---- per channel
     float* frame[VarnelCore::maxChannels] {};
@@ -115,7 +119,8 @@ private:
     float* advanceIm = nullptr;
     float* inputRe = nullptr;    // unit phasor of this analysis
     float* inputIm = nullptr;
-    float* envelope = nullptr;   // log magnitude of the true envelope
+    float* envelopeMagnitude = nullptr; // of the envelope's shorter frame
+    float* envelope = nullptr;   // log magnitude of the true envelope, on that frame's bins
     float* cepstrum = nullptr;
     float* formantGain = nullptr;
 

@@ -19,11 +19,13 @@ constexpr int envelopeIterations = 12;
 constexpr float envelopeTolerance = 0.23f; // 2 dB in natural log
 constexpr float logFloor = -30.0f;         // ln of a magnitude far below any sound
 constexpr float largestFormantGain = 6.9f; // ln of 60 dB
-
-double principalArgument (double phase)
-{
-    return phase - twoPi * std::floor ((phase + pi) / twoPi);
-}
+constexpr float cancelledSum = 1e-3f;      // of the channels' summed magnitudes: their sum has no phase to speak of
+constexpr int shortestHopDivisor = 4;      // an analysis hop under hop / 4 measures the phases too poorly
+constexpr double paybackShare = 0.25;      // of the time one-to-one steps borrowed, paid back per frame
+constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x of the nominal either way
+constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
+constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
+constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -61,29 +63,43 @@ void FineStretcher::destroy() noexcept
 {
     if (transform != nullptr)
         transform->~HartleyTransform();
-    transform = nullptr;
+    if (envelopeTransform != nullptr)
+        envelopeTransform->~HartleyTransform();
+    transform = envelopeTransform = nullptr;
     // The memory itself belongs to the core's blocks.
     this->~FineStretcher();
 }
 
 bool FineStretcher::build() noexcept
 {
-    // Twice the classic frame: partials a semitone apart down to about 100 Hz stay resolved.
-    N = 2 * selectFrameSize ((int) core.sampleRate).frameSize;
+    // Four times the classic frame (about 93 ms): partials a semitone apart down to about 100 Hz
+    // stay resolved, and a stretched texture keeps its slow fluctuation rather than a new, faster one.
+    N = 4 * selectFrameSize ((int) core.sampleRate).frameSize;
     half = N / 2;
     hop = N / overlap;
     bins = half;
     channels = core.numChannels;
     stretchedSize = 8 * N;
-    stretchedMask = stretchedSize - 1;
+    stretchedRing = RingIndex (stretchedSize);
     onsetBlock = N / 16;
+    // Frames step one to one while an onset lies within the middle half of their window: enough
+    // for the attack to come out as it went in; the frames beyond see only their side of it.
+    onsetReach = N / 4;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
+    // The envelope follows a voice's formants from a frame half as long as the stretch's.
+    envelopeSize = N / 2;
 
     void* place = core.allocate ("FineTransform", sizeof (HartleyTransform));
     if (place == nullptr)
         return false;
     transform = new (place) HartleyTransform (N);
-    if (! transform->isValid())
+    if (! transform->isValid() || ! phases.build (core, N, hop))
+        return false;
+    void* envelopePlace = core.allocate ("fineEnvelopeTransform", sizeof (HartleyTransform));
+    if (envelopePlace == nullptr)
+        return false;
+    envelopeTransform = new (envelopePlace) HartleyTransform (envelopeSize);
+    if (! envelopeTransform->isValid())
         return false;
 
     window = core.allocateFloats ("fineWindow", N);
@@ -91,18 +107,21 @@ bool FineStretcher::build() noexcept
     magnitude = core.allocateFloats ("fineMagnitude", bins);
     previousRe = core.allocateFloats ("finePreviousRe", bins);
     previousIm = core.allocateFloats ("finePreviousIm", bins);
+    inputRe = core.allocateFloats ("fineInputRe", bins);
+    inputIm = core.allocateFloats ("fineInputIm", bins);
     outputRe = core.allocateFloats ("fineOutputRe", bins);
     outputIm = core.allocateFloats ("fineOutputIm", bins);
     rotationRe = core.allocateFloats ("fineRotationRe", bins);
     rotationIm = core.allocateFloats ("fineRotationIm", bins);
     advanceRe = core.allocateFloats ("fineAdvanceRe", bins);
     advanceIm = core.allocateFloats ("fineAdvanceIm", bins);
-    peakOf = static_cast<int*> (core.allocate ("finePeakOf", sizeof (int) * (std::size_t) bins));
-    envelope = core.allocateFloats ("fineEnvelope", N);
-    cepstrum = core.allocateFloats ("fineCepstrum", N);
+    envelope = core.allocateFloats ("fineEnvelope", envelopeSize);
+    cepstrum = core.allocateFloats ("fineCepstrum", envelopeSize);
+    envelopeWindow = core.allocateFloats ("fineEnvelopeWindow", envelopeSize);
+    envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
-    if (! (window && kernel && magnitude && previousRe && previousIm && outputRe && outputIm && rotationRe && rotationIm
-           && advanceRe && advanceIm && peakOf && envelope && cepstrum && formantGain))
+    if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+           && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -118,12 +137,9 @@ bool FineStretcher::build() noexcept
     for (int i = 0; i < N; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
     windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
+    for (int i = 0; i < envelopeSize; ++i)
+        envelopeWindow[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / envelopeSize));
     level.prepare (window, hop);
-    for (int m = 0; m < overlap; ++m)
-    {
-        binTurnRe[m] = (float) std::cos (twoPi * m / overlap);
-        binTurnIm[m] = (float) std::sin (twoPi * m / overlap);
-    }
 
     for (int phase = 0; phase <= kernelPhases; ++phase)
     {
@@ -168,13 +184,12 @@ void FineStretcher::reset() noexcept
     // first input frame gets a full overlap; the output starts exactly there.
     nextCentre = idealCentre = -N;
     analysedCentre = 0;
-    analysed = false;
-    locked = false;
-    phasesAreInputs = false;
-    passedThrough = false;
+    history = History::none;
+    overOnset = false;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
+    phases.reset();
 }
 
 float FineStretcher::inputSample (int channel, long long frameIndex) const noexcept
@@ -195,7 +210,7 @@ FrameTag FineStretcher::inputTag (long long frameIndex) const noexcept
 // tones) jumps well above the blocks before it.
 void FineStretcher::detectOnsets() noexcept
 {
-    constexpr int history = 8;
+    constexpr int history = 8; // blocks whose mean energy a jump stands against
     while (detectedUpTo + onsetBlock <= inputEnd())
     {
         double energy = 0.0;
@@ -213,8 +228,8 @@ void FineStretcher::detectOnsets() noexcept
         double mean = 0.0;
         for (int i = 0; i < blockEnergyCount; ++i)
             mean += blockEnergies[i] / blockEnergyCount;
-        const bool sudden = energy > 1e-6 * onsetBlock && energy > 10.0 * mean;
-        const bool recent = onsetCount > 0 && detectedUpTo - onsets[onsetCount - 1] < 4 * onsetBlock;
+        const bool sudden = energy > onsetFloor * onsetBlock && energy > onsetJump * mean;
+        const bool recent = onsetCount > 0 && detectedUpTo - onsets[onsetCount - 1] < onsetSpacingBlocks * onsetBlock;
         if (sudden && ! recent && blockEnergyCount == history)
         {
             if (onsetCount == maxOnsets)
@@ -274,6 +289,14 @@ bool FineStretcher::isLive (double inputPosition) const noexcept
     return true;
 }
 
+long long FineStretcher::onsetAfter (long long frameIndex) const noexcept
+{
+    for (int i = 0; i < onsetCount; ++i)
+        if (onsets[i] > frameIndex)
+            return onsets[i];
+    return -1;
+}
+
 bool FineStretcher::onsetWithin (long long first, long long last) const noexcept
 {
     for (int i = 0; i < onsetCount; ++i)
@@ -319,7 +342,7 @@ int FineStretcher::process() noexcept
     if (core.frozen)
     {
         // Frozen before anything was analysed there is nothing to sustain.
-        if (analysed && canMakeFrame())
+        if (history != History::none && canMakeFrame())
             makeFrame();
     }
     else
@@ -337,46 +360,53 @@ void FineStretcher::makeFrame() noexcept
     {
         // Sustaining needs the last window's spectrum and its partials' frequencies, which
         // frames passed through leave unmeasured: the last two windows are analysed now.
-        if (passedThrough)
+        if (history == History::passed)
         {
-            windowInput (analysedCentre - hop);
+            windowInput (analysedCentre - hop, false);
             analyse (analysedCentre - hop);
             lockPhases (true, 0.0);
-            windowInput (analysedCentre);
+            history = History::inputPhases;
+            windowInput (analysedCentre, false);
             analyse (analysedCentre);
             lockPhases (false, (double) hop);
-            passedThrough = false;
         }
         sustainPhases();
+        history = History::ownPhases;
     }
     else
     {
-        const bool holdsOnset = onsetWithin (centre - half, centre + half);
+        const bool holdsOnset = onsetWithin (centre - onsetReach, centre + onsetReach);
         const long long analysisHop = centre - analysedCentre;
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
-        const bool barelyMoved = analysed && ! passedThrough && ! holdsOnset && ! locked && analysisHop < hop / 4;
-        if (analysed && phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+        const bool barelyMoved = (history == History::inputPhases || history == History::ownPhases) && ! holdsOnset && ! overOnset
+                                 && analysisHop < hop / shortestHopDivisor;
+        const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
+        if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
             kind = FrameKind::passed; // the transforms would give the window back as it is
         else if (! barelyMoved)
             kind = FrameKind::analysed;
 
         if (kind != FrameKind::sustained)
         {
-            windowInput (centre);
+            windowInput (centre, kind == FrameKind::analysed && ! holdsOnset);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
                 // After frames passed through, the phases start again from the input's, as they were.
-                lockPhases (! analysed || passedThrough || (holdsOnset && ! locked), (double) analysisHop);
+                const bool restart = history == History::none || history == History::passed || (holdsOnset && ! overOnset);
+                history = lockPhases (restart, (double) analysisHop) ? History::inputPhases : History::ownPhases;
             }
+            else
+                history = History::passed;
             analysedCentre = centre;
-            analysed = true;
         }
         else
+        {
             sustainPhases();
-        passedThrough = kind == FrameKind::passed;
-        locked = holdsOnset;
+            history = History::ownPhases;
+        }
+        overOnset = holdsOnset;
     }
     if (kind == FrameKind::passed)
         passThrough();
@@ -386,9 +416,9 @@ void FineStretcher::makeFrame() noexcept
             findEnvelope();
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
-    level.restore (stretched, channels, stretchedMask, framesMade);
-    frameCentre[framesMade % frameRingSize] = (double) centre;
-    framePitch[framesMade % frameRingSize] = core.frozen ? core.pitch : tag.pitch;
+    level.restore (stretched, channels, stretchedRing.mask, framesMade);
+    frameCentre[frameRing (framesMade)] = (double) centre;
+    framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
     ++framesMade;
 
     if (! core.frozen)
@@ -411,21 +441,43 @@ double FineStretcher::nextAnalysisStep() noexcept
     }
     // idealCentre is where the next frame would be without the one-to-one steps.
     idealCentre += nominal;
-    if (locked)
+    if (overOnset)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
-    return std::clamp (nominal + 0.25 * owed, 0.25 * nominal, 4.0 * nominal);
+    double step = nominal + paybackShare * owed;
+    const long long onset = onsetAfter (std::llround (nextCentre));
+    if (onset >= 0)
+    {
+        // An onset ahead: the frames make for the one-to-one line that holds it at the centre of
+        // the frame the stretch alone would put there, so that the attack stays on time.
+        const double framesAway = ((double) onset - idealCentre) / nominal;
+        step = (double) onset - framesAway * hop - nextCentre;
+    }
+    return std::clamp (step, nominal / largestStepChange, largestStepChange * nominal);
 }
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre) noexcept
+void FineStretcher::windowInput (long long centre, bool ownSideOnly) noexcept
 {
+    // A frame that does not step one to one over an onset sees only its own side of it: its
+    // phases would spread the attack over the whole window, before the attack as well as after.
+    long long first = centre - half, end = centre + half;
+    for (int i = 0; ownSideOnly && i < onsetCount; ++i)
+    {
+        if (onsets[i] > centre && onsets[i] < end)
+            end = onsets[i];
+        else if (onsets[i] <= centre && onsets[i] > first)
+            first = onsets[i];
+    }
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
         for (int i = 0; i < N; ++i)
-            x[(i + half) & (N - 1)] = inputSample (ch, centre - half + i) * window[i];
+        {
+            const long long at = centre - half + i;
+            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * window[i] : 0.0f;
+        }
     }
 }
 
@@ -453,6 +505,27 @@ void FineStretcher::analyse (long long centre) noexcept
         for (int k = 0; k < bins; ++k)
             magnitude[k] += std::sqrt (re[k] * re[k] + im[k] * im[k]);
     }
+    analyseEnvelopeFrame (centre);
+}
+
+// The magnitudes of the shorter frame the envelope is found on, summed over the channels.
+void FineStretcher::analyseEnvelopeFrame (long long centre) noexcept
+{
+    const int size = envelopeSize, middle = size / 2;
+    std::fill_n (envelopeMagnitude, middle, 0.0f);
+    float* const x = cepstrum; // free until the envelope is found
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int i = 0; i < size; ++i)
+            x[(i + middle) & (size - 1)] = inputSample (ch, centre - middle + i) * envelopeWindow[i];
+        envelopeTransform->forward (x);
+        envelopeMagnitude[0] += std::fabs (x[0]);
+        for (int k = 1; k < middle; ++k)
+        {
+            const float a = x[k], b = x[k + middle];
+            envelopeMagnitude[k] += 0.5f * std::sqrt ((a + b) * (a + b) + (b - a) * (b - a));
+        }
+    }
 }
 
 // The windowed input straight to the output, as an analysis and synthesis with every phase the
@@ -470,22 +543,47 @@ void FineStretcher::passThrough() noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             energy += (double) v * v;
-            out[(start + i) & stretchedMask] += v * window[i] * scale;
+            out[stretchedRing (start + i)] += v * window[i] * scale;
         }
     }
-    level.addFrame (framesMade, energy, locked);
+    level.addFrame (framesMade, energy, overOnset);
 }
 
-// Identity phase locking: each peak's phase advances by its measured frequency; the bins of its
-// region keep their phase relation to it. The rotation is found on the channels' sum.
-void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
+// The output phases of an analysed frame: from the input's after an onset or at a start, else
+// integrated from the last frame's. The rotation (output over input, found on the channels' sum)
+// then turns every channel alike. Returns whether every bin's output phase is now its input's.
+bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
 {
-    float loudest = 0.0f;
-    for (int k = 0; k < bins; ++k)
-        loudest = std::max (loudest, magnitude[k]);
-    const float quiet = loudest * 1e-5f;
+    const bool phasesWereInputs = history == History::inputPhases || history == History::passed;
+    measureInputPhases();
+    // Frames passed through leave no analysis to measure frequencies against.
+    const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
+    phases.measure (magnitude, inputRe, inputIm, previousRe, previousIm, lastAnalysed ? analysisHop : 0.0);
+    // A hop of none measures no frequency: the phases start from the input's as well. Phases
+    // that are the input's and step one to one stay the input's: the frame is the input's own.
+    const bool fromInput = restart || analysisHop <= 0.0 || (phasesWereInputs && analysisHop == (double) hop);
+    if (fromInput)
+    {
+        startFromInput();
+        phases.restart();
+    }
+    else
+    {
+        phases.integrate (inputRe, inputIm, outputRe, outputIm);
+        for (int k = 0; k < bins; ++k)
+        {
+            rotationRe[k] = outputRe[k] * inputRe[k] + outputIm[k] * inputIm[k];
+            rotationIm[k] = outputIm[k] * inputRe[k] - outputRe[k] * inputIm[k];
+        }
+    }
+    std::copy_n (inputRe, bins, previousRe);
+    std::copy_n (inputIm, bins, previousIm);
+    return fromInput;
+}
 
-    int lastPeak = -1;
+// The unit phasor of each bin of the channels' sum.
+void FineStretcher::measureInputPhases() noexcept
+{
     for (int k = 0; k < bins; ++k)
     {
         float re = 0.0f, im = 0.0f;
@@ -496,118 +594,29 @@ void FineStretcher::lockPhases (bool resetPhases, double analysisHop) noexcept
         }
         const float length = std::sqrt (re * re + im * im);
         // Channels that cancel in the sum leave the first channel's phase.
-        if (length < 1e-3f * magnitude[k] || length == 0.0f)
+        if (length < cancelledSum * magnitude[k] || length == 0.0f)
         {
             re = spectrumRe[0][k];
             im = spectrumIm[0][k];
         }
         const float norm = std::sqrt (re * re + im * im);
-        const float inRe = norm > 0.0f ? re / norm : 1.0f, inIm = norm > 0.0f ? im / norm : 0.0f;
-
-        const bool peak = magnitude[k] > quiet && (k < 1 || magnitude[k] > magnitude[k - 1]) && (k < 2 || magnitude[k] > magnitude[k - 2])
-                          && (k + 1 >= bins || magnitude[k] >= magnitude[k + 1]) && (k + 2 >= bins || magnitude[k] >= magnitude[k + 2]);
-        if (resetPhases || analysisHop <= 0.0)
-        {
-            outputRe[k] = inRe;
-            outputIm[k] = inIm;
-            rotationRe[k] = 1.0f;
-            rotationIm[k] = 0.0f;
-            if (resetPhases)
-            {
-                // Bin k's own turn over a hop of an eighth of the frame: k eighths of a cycle.
-                advanceRe[k] = binTurnRe[k % overlap];
-                advanceIm[k] = binTurnIm[k % overlap];
-            }
-        }
-        else if (peak)
-        {
-            // The turn since the last analysis, as a unit phasor.
-            const float turnRe = inRe * previousRe[k] + inIm * previousIm[k];
-            const float turnIm = inIm * previousRe[k] - inRe * previousIm[k];
-            if (analysisHop == (double) hop)
-            {
-                // Hops alike: the partial turns over the synthesis hop exactly as it did.
-                advanceRe[k] = turnRe;
-                advanceIm[k] = turnIm;
-            }
-            else
-            {
-                const double expected = twoPi * k * analysisHop / N;
-                const double measured = std::atan2 ((double) turnIm, (double) turnRe);
-                const double frequency = (twoPi * k / N) + principalArgument (measured - expected) / analysisHop;
-                advanceRe[k] = (float) std::cos (frequency * hop);
-                advanceIm[k] = (float) std::sin (frequency * hop);
-            }
-            const float c = advanceRe[k], s = advanceIm[k];
-            const float oRe = outputRe[k] * c - outputIm[k] * s, oIm = outputIm[k] * c + outputRe[k] * s;
-            const float oNorm = std::sqrt (oRe * oRe + oIm * oIm);
-            outputRe[k] = oRe / oNorm;
-            outputIm[k] = oIm / oNorm;
-            rotationRe[k] = outputRe[k] * inRe + outputIm[k] * inIm;
-            rotationIm[k] = outputIm[k] * inRe - outputRe[k] * inIm;
-        }
-        peakOf[k] = peak ? k : lastPeak;
-        if (peak)
-            lastPeak = k;
-        previousRe[k] = inRe;
-        previousIm[k] = inIm;
-        // Kept for the region pass below: the input phasor, in the output slots of non-peaks.
-        if (! peak && ! resetPhases && analysisHop > 0.0)
-        {
-            outputRe[k] = inRe;
-            outputIm[k] = inIm;
-        }
+        inputRe[k] = norm > 0.0f ? re / norm : 1.0f;
+        inputIm[k] = norm > 0.0f ? im / norm : 0.0f;
     }
-    phasesAreInputs = resetPhases || analysisHop <= 0.0 || (phasesAreInputs && analysisHop == (double) hop);
-    if (resetPhases || analysisHop <= 0.0)
-        return;
+}
 
-    // Each bin follows the nearer peak, split at the quietest bin between two peaks.
-    int previousPeak = -1;
-    for (int k = 0; k < bins;)
-    {
-        int nextPeak = k;
-        while (nextPeak < bins && peakOf[nextPeak] != nextPeak)
-            ++nextPeak;
-        int split = nextPeak;
-        if (previousPeak >= 0 && nextPeak < bins)
-        {
-            split = previousPeak + 1;
-            for (int j = previousPeak + 1; j < nextPeak; ++j)
-                if (magnitude[j] < magnitude[split])
-                    split = j;
-        }
-        else if (previousPeak >= 0)
-            split = bins;
-        for (int j = k; j < nextPeak; ++j)
-        {
-            const int owner = j < split && previousPeak >= 0 ? previousPeak : (nextPeak < bins ? nextPeak : -1);
-            peakOf[j] = owner;
-            if (owner < 0)
-            {
-                rotationRe[j] = 1.0f;
-                rotationIm[j] = 0.0f;
-                continue;
-            }
-            const float inRe = outputRe[j], inIm = outputIm[j];
-            rotationRe[j] = rotationRe[owner];
-            rotationIm[j] = rotationIm[owner];
-            advanceRe[j] = advanceRe[owner];
-            advanceIm[j] = advanceIm[owner];
-            outputRe[j] = inRe * rotationRe[j] - inIm * rotationIm[j];
-            outputIm[j] = inIm * rotationRe[j] + inRe * rotationIm[j];
-        }
-        if (nextPeak >= bins)
-            break;
-        previousPeak = nextPeak;
-        k = nextPeak + 1;
-    }
+void FineStretcher::startFromInput() noexcept
+{
+    std::copy_n (inputRe, bins, outputRe);
+    std::copy_n (inputIm, bins, outputIm);
+    std::fill_n (rotationRe, bins, 1.0f);
+    std::fill_n (rotationIm, bins, 0.0f);
 }
 
 // The last spectrum again, every bin's phase advanced by one more hop of its partial.
 void FineStretcher::sustainPhases() noexcept
 {
-    phasesAreInputs = false;
+    phases.writeAdvances (advanceRe, advanceIm);
     for (int k = 0; k < bins; ++k)
     {
         const float c = advanceRe[k], s = advanceIm[k];
@@ -625,28 +634,29 @@ void FineStretcher::sustainPhases() noexcept
 // gain of bin k then reads it at k * r.
 void FineStretcher::findEnvelope() noexcept
 {
+    const int size = envelopeSize, middle = size / 2;
     float* const target = frame[0]; // free between analysis and synthesis
-    for (int k = 0; k < bins; ++k)
-        target[k] = std::max (logFloor, std::log (magnitude[k] + 1e-20f));
-    for (int k = 0; k < bins; ++k)
+    for (int k = 0; k < middle; ++k)
+        target[k] = std::max (logFloor, std::log (envelopeMagnitude[k] + 1e-20f));
+    for (int k = 0; k < middle; ++k)
         envelope[k] = target[k];
 
     for (int iteration = 0; iteration < envelopeIterations; ++iteration)
     {
         // The log spectrum as an even sequence; its Hartley transform is its cepstrum.
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < middle; ++k)
             cepstrum[k] = std::max (target[k], envelope[k]);
-        cepstrum[half] = cepstrum[half - 1];
-        for (int k = 1; k < half; ++k)
-            cepstrum[N - k] = cepstrum[k];
-        transform->fht (cepstrum);
-        for (int q = cepstralOrder + 1; q < N - cepstralOrder; ++q)
+        cepstrum[middle] = cepstrum[middle - 1];
+        for (int k = 1; k < middle; ++k)
+            cepstrum[size - k] = cepstrum[k];
+        envelopeTransform->fht (cepstrum);
+        for (int q = cepstralOrder + 1; q < size - cepstralOrder; ++q)
             cepstrum[q] = 0.0f;
-        transform->fht (cepstrum);
+        envelopeTransform->fht (cepstrum);
         float highest = 0.0f;
-        for (int k = 0; k < bins; ++k)
+        for (int k = 0; k < middle; ++k)
         {
-            envelope[k] = cepstrum[k] / (float) N;
+            envelope[k] = cepstrum[k] / (float) size;
             highest = std::max (highest, target[k] - envelope[k]);
         }
         if (highest < envelopeTolerance)
@@ -656,13 +666,16 @@ void FineStretcher::findEnvelope() noexcept
     // The warp moves the envelope; it does not make the frame louder than it was (where it would,
     // the spectrum was sparse: a bin far below the envelope's peak took the peak's level).
     const float r = core.formantReciprocal;
+    const float binsPerBin = (float) envelopeSize / (float) N;
+    const auto envelopeAt = [&] (float x) {
+        x = std::min (x * binsPerBin, (float) (middle - 1));
+        const int n = std::min ((int) x, middle - 2);
+        return envelope[n] + (envelope[n + 1] - envelope[n]) * (x - (float) n);
+    };
     double before = 0.0, after = 0.0;
     for (int k = 0; k < bins; ++k)
     {
-        const float x = std::min ((float) k * r, (float) (bins - 1));
-        const int n = std::min ((int) x, bins - 2);
-        const float warped = envelope[n] + (envelope[n + 1] - envelope[n]) * (x - (float) n);
-        formantGain[k] = std::exp (std::min (warped - envelope[k], largestFormantGain));
+        formantGain[k] = std::exp (std::min (envelopeAt ((float) k * r) - envelopeAt ((float) k), largestFormantGain));
         before += (double) magnitude[k] * magnitude[k];
         after += (double) magnitude[k] * magnitude[k] * formantGain[k] * formantGain[k];
     }
@@ -712,11 +725,11 @@ void FineStretcher::synthesise (float pitch) noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             power += (double) v * v;
-            out[(start + i) & stretchedMask] += v * window[i] * windowScale;
+            out[stretchedRing (start + i)] += v * window[i] * windowScale;
         }
     }
     // The inverse transform scales by N.
-    level.addFrame (framesMade, power / ((double) N * N), locked);
+    level.addFrame (framesMade, power / ((double) N * N), overOnset);
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -726,7 +739,7 @@ FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
     if (m < 0)
         return { -1.0, core.pitch };
     const double fraction = framePosition - (double) m;
-    const int a = (int) (m % frameRingSize), b = (int) ((m + 1) % frameRingSize);
+    const int a = frameRing (m), b = frameRing (m + 1);
     return { frameCentre[a] + (frameCentre[b] - frameCentre[a]) * fraction,
              framePitch[a] + (framePitch[b] - framePitch[a]) * (float) fraction };
 }
@@ -752,7 +765,7 @@ void FineStretcher::resample() noexcept
             {
                 if (whole)
                 {
-                    core.outputFeed[ch][core.outputWrite] = stretched[ch][base & stretchedMask];
+                    core.outputFeed[ch][core.outputWrite] = stretched[ch][stretchedRing (base)];
                     continue;
                 }
                 const float* y = stretched[ch];
@@ -760,7 +773,7 @@ void FineStretcher::resample() noexcept
                 for (int j = 0; j < kernelTaps; ++j)
                 {
                     const float tap = tapsA[j] + (tapsB[j] - tapsA[j]) * blend;
-                    sum += tap * y[(base - kernelHalfWidth + 1 + j) & stretchedMask];
+                    sum += tap * y[stretchedRing (base - kernelHalfWidth + 1 + j)];
                 }
                 core.outputFeed[ch][core.outputWrite] = sum;
             }
@@ -771,7 +784,7 @@ void FineStretcher::resample() noexcept
         // Read for the last time: cleared for the frames to come.
         for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
             for (int ch = 0; ch < channels; ++ch)
-                stretched[ch][clearedUpTo & stretchedMask] = 0.0f;
+                stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
     }
 }
 

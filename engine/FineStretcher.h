@@ -1,21 +1,29 @@
 #pragma once
 #include "LevelRestorer.h"
+#include "PhaseIntegrator.h"
+#include "RingIndex.h"
 #include "VarnelCore.h"
 
 // The fine mode's processing: reads the core's input queue and writes its output queue in place
 // of the classic cycles, with the same parameters, tags and freeze.
 //
-// - Time: a phase vocoder whose analysis hop follows speed / pitch exactly (a fractional
-//   position, never a repeated spectrum) under a fixed synthesis hop, with the phases of each
-//   partial's bins locked to its peak, and the rotation found on the channels' sum applied to
-//   every channel, so that the stereo image holds and identical channels stay identical.
-// - Attacks: an onset found ahead in the input makes the frames whose windows hold it step one
-//   to one from their analysis phases, so the attack comes out as it went in; the time this
-//   borrows from the stretch is paid back over the frames after it.
-// - Pitch: a windowed-sinc resampler steps through the stretched signal by the pitch ratio;
-//   above the Nyquist frequency it moves to, nothing is synthesised.
-// - Formants: a true envelope (cepstral smoothing iterated up to the spectral peaks) of the
-//   channels' sum is warped by the formant factor.
+// - Time: a phase vocoder (Flanagan & Golden, "Phase vocoder", 1966) whose analysis hop follows
+//   speed / pitch exactly (a fractional position, never a repeated spectrum) under a fixed
+//   synthesis hop, with the phases integrated bin by bin from the loudest outward (see
+//   PhaseIntegrator: a partial's bins move with its peak, the energy between partials keeps its
+//   own frequencies), and the rotation found on the channels' sum applied to every channel, so
+//   that the stereo image holds and identical channels stay identical.
+// - Attacks: an onset found ahead in the input makes the frames with it in the middle half of
+//   their window step one to one from their analysis phases, so the attack comes out as it went
+//   in; the frames before and after see only their own side of it. The frames make for that
+//   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
+//   on time), and pay back the time it borrowed over the frames after it.
+// - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
+//   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
+//   frequency it moves to, nothing is synthesised.
+// - Formants: a true envelope (cepstral smoothing iterated up to the spectral peaks: Röbel &
+//   Rodet, "Efficient spectral envelope estimation and its application to pitch shifting and
+//   envelope preservation", 2005) of the channels' sum is warped by the formant factor.
 // - Level: where the frames' phases no longer agree (noise, or any sound stretched far), they
 //   partly cancel where they overlap; the power lost there is measured and given back.
 //
@@ -44,6 +52,7 @@ private:
     void followLiveness() noexcept;
     bool isLive (double inputPosition) const noexcept;
     bool onsetWithin (long long first, long long last) const noexcept;
+    long long onsetAfter (long long frame) const noexcept; // the first onset after frame; -1: none
     void consumeInputBefore (long long frame) noexcept;
 
     bool canMakeFrame() const noexcept;
@@ -55,11 +64,14 @@ private:
         sustained, // the last spectrum again, each partial one more hop on
         passed     // straight through: no stretch, pitch or formant to apply
     };
-    void windowInput (long long centre) noexcept;
+    void windowInput (long long centre, bool ownSideOnly) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
-    void lockPhases (bool resetPhases, double analysisHop) noexcept;
+    bool lockPhases (bool restart, double analysisHop) noexcept;
+    void measureInputPhases() noexcept;
+    void startFromInput() noexcept;
     void sustainPhases() noexcept;
+    void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
     void resample() noexcept;
@@ -73,15 +85,20 @@ private:
 
     VarnelCore& core;
     int N = 0, half = 0, hop = 0, bins = 0, channels = 0;
-    int stretchedSize = 0, stretchedMask = 0;
+    int stretchedSize = 0;
+    RingIndex stretchedRing;
     int onsetBlock = 0;
+    int onsetReach = 0; // frames with an onset this near their centre step one to one
     int cepstralOrder = 0;
+    int envelopeSize = 0;
     float windowScale = 0.0f;
 
     // ---- tables
     float* window = nullptr;
     float* kernel = nullptr; // resampler: (phases + 1) rows of 2 * kernelHalfWidth taps
     HartleyTransform* transform = nullptr;
+    HartleyTransform* envelopeTransform = nullptr;
+    float* envelopeWindow = nullptr;
 
     // ---- per channel
     float* frame[VarnelCore::maxChannels] {};
@@ -100,10 +117,10 @@ private:
     float* rotationIm = nullptr;
     float* advanceRe = nullptr;  // phase advance per synthesis hop, as a unit phasor
     float* advanceIm = nullptr;
-    float binTurnRe[LevelRestorer::overlap] {}; // a bin's own advance, by bin modulo the overlap
-    float binTurnIm[LevelRestorer::overlap] {};
-    int* peakOf = nullptr;       // the peak whose region a bin belongs to
-    float* envelope = nullptr;   // log magnitude of the true envelope
+    float* inputRe = nullptr;    // unit phasor of this analysis
+    float* inputIm = nullptr;
+    float* envelopeMagnitude = nullptr; // of the envelope's shorter frame
+    float* envelope = nullptr;   // log magnitude of the true envelope, on that frame's bins
     float* cepstrum = nullptr;
     float* formantGain = nullptr;
 
@@ -128,6 +145,7 @@ private:
     // ---- frames: input centre and pitch of each synthesised frame, by frame number; the
     // resampler reads them rather than the input, which may be gone by then
     static constexpr int frameRingSize = 256;
+    static constexpr RingIndex frameRing { frameRingSize };
     double frameCentre[frameRingSize] {};
     float framePitch[frameRingSize] {};
     long long framesMade = 0;
@@ -135,12 +153,19 @@ private:
     double nextCentre = 0.0;      // input centre of the next frame
     double idealCentre = 0.0;     // where the stretch alone would have put it
     long long analysedCentre = 0; // the last analysed input centre
-    bool analysed = false;
-    bool locked = false;          // the frames step one to one over an onset
-    bool phasesAreInputs = false; // every bin's output phase is its input's (no rotation)
-    bool passedThrough = false;   // the last frame was passed through
+    // What the frames so far leave for the next one.
+    enum class History
+    {
+        none,        // nothing analysed yet
+        inputPhases, // analysed, every bin's output phase its input's (no rotation)
+        passed,      // the last frame passed through: phases the input's, advances unmeasured
+        ownPhases    // analysed or sustained, the phases rotated from the input's
+    };
+    History history = History::none;
+    bool overOnset = false; // the last frame stepped one to one over an onset
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 
+    PhaseIntegrator phases;
     LevelRestorer level; // of the stretched signal
 };

@@ -186,6 +186,7 @@ private:
     bool outputHasRoomForACycle() const noexcept { return outputAvailable <= queueSize - maxFramesPerCycle(); }
 
     friend class FineStretcher; // builds in the core's memory and fills its queues
+    friend class PhaseIntegrator; // builds in the core's memory
 
     VarnelCore() noexcept = default;
     ~VarnelCore();

@@ -662,4 +662,165 @@ double levelChangeDb (const std::vector<float>& input, const std::vector<float>&
 {
     return levelDb (output, outputSpan) - levelDb (input, inputSpan);
 }
+
+// ---- Texture of a stretched recording -------------------------------------------------------
+
+namespace
+{
+// Power spectrum of the Hann-windowed frame of x starting at `start` (zeros past the end).
+std::vector<double> powerSpectrum (const Fft& fft, int n, const std::vector<float>& x, size_t start)
+{
+    std::vector<Complex> buffer ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const size_t at = start + (size_t) i;
+        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * i / n);
+        buffer[(size_t) i] = at < x.size() ? w * x[at] : 0.0;
+    }
+    fft.transform (buffer, false);
+    std::vector<double> p ((size_t) n / 2 + 1);
+    for (size_t k = 0; k < p.size(); ++k)
+        p[k] = std::norm (buffer[k]);
+    return p;
+}
+
+std::vector<double> bandLevelsDb (const std::vector<double>& p, double binHz, double scale)
+{
+    std::vector<double> levels;
+    for (int b = 0; 100.0 * std::pow (2.0, (b + 1) / 6.0) <= 15000.0; ++b)
+    {
+        const double low = 100.0 * std::pow (2.0, b / 6.0) * scale, high = 100.0 * std::pow (2.0, (b + 1) / 6.0) * scale;
+        double sum = 0;
+        for (size_t k = (size_t) std::ceil (low / binHz); k < p.size() && (double) k < high / binHz; ++k)
+            sum += p[k];
+        levels.push_back (10.0 * std::log10 (sum + 1e-12));
+    }
+    const double loudest = *std::max_element (levels.begin(), levels.end());
+    for (double& level : levels)
+        level = std::max (level, loudest - 60.0);
+    return levels;
+}
+
+// Median flatness of the loud frames, dB.
+double flatnessDb (const std::vector<float>& x, double rate)
+{
+    constexpr int n = 4096, hop = 1024;
+    const Fft fft (n);
+    const size_t low = (size_t) std::ceil (200.0 * n / rate), high = (size_t) (8000.0 * n / rate);
+    std::vector<double> energies, flatness;
+    for (size_t start = 0; start + n <= x.size(); start += hop)
+    {
+        const auto p = powerSpectrum (fft, n, x, start);
+        double logSum = 0, sum = 0;
+        for (size_t k = low; k <= high; ++k)
+        {
+            logSum += std::log (p[k] + 1e-20);
+            sum += p[k] + 1e-20;
+        }
+        const double count = (double) (high - low + 1);
+        energies.push_back (sum);
+        flatness.push_back (10.0 * std::log10 (std::exp (logSum / count) / (sum / count)));
+    }
+    if (energies.empty())
+        return nan;
+    const double loudest = *std::max_element (energies.begin(), energies.end());
+    std::vector<double> loud;
+    for (size_t i = 0; i < energies.size(); ++i)
+        if (energies[i] > loudest * 1e-3)
+            loud.push_back (flatness[i]);
+    return median (loud);
+}
+} // namespace
+
+TextureMeasures measureTexture (const std::vector<float>& input, const std::vector<float>& output, double speed,
+                                double rate)
+{
+    constexpr int n = 2048, hop = 512;
+    const Fft fft (n);
+    std::vector<std::vector<double>> in, out;
+    std::vector<double> energy;
+    for (size_t start = 0; start + n <= input.size(); start += hop)
+    {
+        const auto at = (size_t) std::lround ((double) start / speed);
+        if (at + n > output.size())
+            break;
+        const auto p = powerSpectrum (fft, n, input, start);
+        energy.push_back (std::accumulate (p.begin(), p.end(), 0.0));
+        in.push_back (bandLevelsDb (p, rate / n, 1.0));
+        out.push_back (bandLevelsDb (powerSpectrum (fft, n, output, at), rate / n, 1.0));
+    }
+    TextureMeasures measures;
+    if (in.size() < 2)
+        return measures;
+    const double loudest = *std::max_element (energy.begin(), energy.end());
+    const auto loud = [&] (size_t i) { return energy[i] > loudest * 1e-3; };
+    double lsd = 0, riseIn = 0, riseOut = 0;
+    int frames = 0, steps = 0;
+    const size_t bands = in[0].size();
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (! loud (i))
+            continue;
+        double mean = 0;
+        for (size_t b = 0; b < bands; ++b)
+            mean += (in[i][b] - out[i][b]) / (double) bands;
+        double squares = 0;
+        for (size_t b = 0; b < bands; ++b)
+            squares += std::pow (in[i][b] - out[i][b] - mean, 2.0) / (double) bands;
+        lsd += std::sqrt (squares);
+        ++frames;
+        if (i == 0)
+            continue;
+        for (size_t b = 0; b < bands; ++b)
+        {
+            riseIn += std::max (0.0, in[i][b] - in[i - 1][b]);
+            riseOut += std::max (0.0, out[i][b] - out[i - 1][b]);
+        }
+        ++steps;
+    }
+    measures.bandLsdDb = lsd / frames;
+    measures.fluxRatio = steps > 0 && riseIn > 0 ? riseOut / riseIn : nan;
+    measures.flatnessChangeDb = flatnessDb (output, rate) - flatnessDb (input, rate);
+    return measures;
+}
+
+// ---- Onset timing --------------------------------------------------------------------------
+
+OnsetTiming measureOnsetTiming (const std::vector<double>& hitFrames, const std::vector<float>& input,
+                                const std::vector<float>& output, double speed, double rate)
+{
+    const auto envIn = rmsEnvelope (power (input, 1), (int) (0.001 * rate));
+    const auto envOut = rmsEnvelope (power (output, 1), (int) (0.001 * rate));
+    // The first frame at half the peak of the envelope in [from, to).
+    const auto onset = [] (const std::vector<double>& env, long from, long to) {
+        from = std::max (from, 0L);
+        to = std::min (to, (long) env.size());
+        const auto peak = std::max_element (env.begin() + from, env.begin() + to);
+        auto first = env.begin() + from;
+        while (*first < 0.5 * *peak)
+            ++first;
+        return (double) (first - env.begin());
+    };
+    std::vector<double> deviations;
+    for (double t : hitFrames)
+    {
+        const double expected = t / speed;
+        if ((long) (expected + 0.04 * rate) > (long) envOut.size())
+            continue;
+        const double in = onset (envIn, (long) (t - 0.01 * rate), (long) (t + 0.04 * rate));
+        const double out = onset (envOut, (long) (expected - 0.03 * rate), (long) (expected + 0.04 * rate));
+        deviations.push_back ((out - in / speed) / rate * 1000.0);
+    }
+    OnsetTiming timing;
+    timing.hits = (int) deviations.size();
+    if (deviations.empty())
+        return timing;
+    timing.delayMs = median (deviations);
+    const double mean = std::accumulate (deviations.begin(), deviations.end(), 0.0) / (double) deviations.size();
+    double squares = 0;
+    for (double d : deviations)
+        squares += (d - mean) * (d - mean);
+    timing.jitterMs = std::sqrt (squares / (double) deviations.size());
+    return timing;
+}
 } // namespace sound_measures

@@ -158,4 +158,43 @@ double levelDb (const std::vector<float>& x, Span span = {});
 // levelDb of the output over its span minus levelDb of the input over its span.
 double levelChangeDb (const std::vector<float>& input, const std::vector<float>& output, Span inputSpan = {},
                       Span outputSpan = {});
+
+// ---- Texture of a stretched recording -------------------------------------------------------
+
+struct TextureMeasures
+{
+    // Mean over loud frames of the RMS over bands of the band-level difference, each frame's
+    // mean removed, dB: how far the spectral texture moved.
+    double bandLsdDb = std::numeric_limits<double>::quiet_NaN();
+    // Mean rise of the band levels from frame to frame (rises only), the output's over the
+    // input's: above 1 the stretch added fluctuation (warble), below 1 it smeared.
+    double fluxRatio = std::numeric_limits<double>::quiet_NaN();
+    // Median spectral flatness of the output minus the input's, dB: below 0 noise and
+    // reverberation turned tonal.
+    double flatnessChangeDb = std::numeric_limits<double>::quiet_NaN();
+};
+
+// Mono. Band levels: 1/6-octave bands from 100 Hz to 15 kHz of 2048-point Hann frames, each
+// floored 60 dB below its loudest band; input frame k (hop 512) against the output frame at
+// k * 512 / speed (the output carries no latency). Loud frames: within 30 dB of the loudest
+// input frame. Flatness: geometric over arithmetic mean of the power over 200 Hz..8 kHz, 4096-point
+// Hann frames, hop 1024, frames within 30 dB of the loudest.
+TextureMeasures measureTexture (const std::vector<float>& input, const std::vector<float>& output, double speed,
+                                double rate);
+
+// ---- Onset timing --------------------------------------------------------------------------
+
+struct OnsetTiming
+{
+    double delayMs = std::numeric_limits<double>::quiet_NaN();  // median of output minus input / speed
+    double jitterMs = std::numeric_limits<double>::quiet_NaN(); // their standard deviation
+    int hits = 0;
+};
+
+// Mono. Each hit's onset: the first frame at which the 1 ms RMS envelope reaches half of its
+// peak in [t - 10 ms, t + 40 ms] of the input, and in [t / speed - 30 ms, t / speed + 40 ms] of
+// the output, t being the hit's listed input frame. Hits whose output window runs past the
+// output's end are left out.
+OnsetTiming measureOnsetTiming (const std::vector<double>& hitFrames, const std::vector<float>& input,
+                                const std::vector<float>& output, double speed, double rate);
 } // namespace sound_measures

@@ -322,4 +322,69 @@ TEST (Level, RmsInDecibelsOverSpans)
     EXPECT_EQ (levelDb (gated, { 0, 22050 }), -300.0);
     EXPECT_EQ (levelDb (gated, { 100000, 10 }), -300.0); // beyond the end
 }
+
+// ---- Texture -------------------------------------------------------------------------------
+
+// Noise under a chord: the texture measures' own answers.
+std::vector<float> noisyChord (double flutterHz)
+{
+    auto x = gaussianNoise ((size_t) (3 * rate), 0.05, 7);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double flutter = flutterHz > 0 ? 0.5 + 0.5 * std::sin (twoPi * flutterHz * t) : 1.0;
+        x[i] = (float) ((x[i] + 0.1 * (std::sin (twoPi * 220 * t) + std::sin (twoPi * 330 * t))) * flutter);
+    }
+    return x;
+}
+
+TEST (Texture, TheSameSoundScoresNothingAndAddedFlutterRaisesTheFlux)
+{
+    const auto x = noisyChord (0);
+    const auto same = measureTexture (x, x, 1.0, rate);
+    EXPECT_NEAR (same.bandLsdDb, 0.0, 1e-9);
+    EXPECT_NEAR (same.fluxRatio, 1.0, 1e-9);
+    EXPECT_NEAR (same.flatnessChangeDb, 0.0, 1e-9);
+
+    const auto fluttering = measureTexture (x, noisyChord (12), 1.0, rate);
+    EXPECT_GT (fluttering.fluxRatio, 1.5);
+}
+
+TEST (Texture, TonesInPlaceOfNoiseLowerTheFlatness)
+{
+    const auto noise = gaussianNoise ((size_t) (3 * rate), 0.1, 3);
+    std::vector<float> tones (noise.size(), 0.0f);
+    for (size_t i = 0; i < tones.size(); ++i)
+        for (int h = 1; h <= 30; ++h)
+            tones[i] += (float) (0.02 * std::sin (twoPi * 250 * h * (double) i / rate + h));
+    const auto measured = measureTexture (noise, tones, 1.0, rate);
+    EXPECT_LT (measured.flatnessChangeDb, -20.0);
+    EXPECT_GT (measured.bandLsdDb, 3.0);
+}
+
+// ---- Onset timing --------------------------------------------------------------------------
+
+TEST (OnsetTiming, FindsADelayAndTheSpreadOfTheHits)
+{
+    const auto train = clickTrain (rate, (size_t) (4 * rate), 0.25);
+    // Every hit 5 ms late; then alternately 3 ms early and late, about no delay.
+    const long late = (long) (0.005 * rate), swing = (long) (0.003 * rate);
+    std::vector<float> delayed (train.signal.size(), 0.0f), swinging (train.signal.size(), 0.0f);
+    for (size_t i = 0; i < train.signal.size(); ++i)
+        if (i + (size_t) late < delayed.size())
+            delayed[i + (size_t) late] = train.signal[i];
+    for (size_t n = 0; n < train.clickFrames.size(); ++n)
+    {
+        const long shift = n % 2 ? swing : -swing;
+        const auto start = (long) train.clickFrames[n];
+        for (long i = 0; i < (long) (0.02 * rate); ++i)
+            swinging[(size_t) (start + shift + i)] = train.signal[(size_t) (start + i)];
+    }
+    const auto steady = measureOnsetTiming (train.clickFrames, train.signal, delayed, 1.0, rate);
+    EXPECT_EQ (steady.hits, (int) train.clickFrames.size());
+    EXPECT_NEAR (steady.delayMs, 5.0, 0.05);
+    EXPECT_NEAR (steady.jitterMs, 0.0, 0.05);
+    const auto uneven = measureOnsetTiming (train.clickFrames, train.signal, swinging, 1.0, rate);
+    EXPECT_NEAR (uneven.jitterMs, 3.0, 0.1);
+}
 } // namespace

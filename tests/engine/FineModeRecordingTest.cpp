@@ -1,0 +1,127 @@
+// Measures the fine mode on real recordings no one here made, decoded by sox from Debian
+// packages: the texture of music slowed down (wesnoth-1.16-music), and the timing and level of a
+// groove of acoustic drum hits stretched and pitched down (hydrogen-drumkits).
+#include "SignalTools.h"
+#include "SoundMeasures.h"
+#include "VarnelInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using namespace signal_tools;
+
+namespace
+{
+constexpr double rate = 44100;
+const std::string musicFolder = "/usr/share/games/wesnoth/1.16/data/core/music/";
+const std::string kitFolder = "/usr/share/hydrogen/data/drumkits/ColomboAcousticDrumkit/";
+
+// `seconds` of the file from `from` on, mono at 44.1 kHz; empty when sox cannot read it.
+std::vector<float> decode (const std::string& path, double from = 0.0, double seconds = 60.0)
+{
+    const std::string command = "sox -V1 '" + path + "' -t raw -e floating-point -b 32 -c 1 -r 44100 - trim "
+                                + std::to_string (from) + " " + std::to_string (seconds);
+    std::vector<float> samples;
+    if (FILE* pipe = popen (command.c_str(), "r"))
+    {
+        float block[4096];
+        std::size_t count;
+        while ((count = std::fread (block, sizeof (float), 4096, pipe)) > 0)
+            samples.insert (samples.end(), block, block + count);
+        pclose (pipe);
+    }
+    return samples;
+}
+
+std::vector<float> render (const std::vector<float>& input, float speedPercent, float pitch)
+{
+    ScopedVarnel varnel ((int) rate, 1, 1, varnelFineMode);
+    EXPECT_EQ (varnel.result, varnelOk);
+    varnel->setSpeedPercent (speedPercent);
+    varnel->setPitchSemitones (pitch);
+    return runThrough (varnel.get(), input, 1).output;
+}
+
+struct Groove
+{
+    std::vector<float> signal;
+    std::vector<double> hitFrames;
+};
+
+// Kick, snare, hi-hat and tom, one hit every 0.3 s, each ringing on under the next ones.
+Groove drumGroove()
+{
+    Groove groove;
+    const std::vector<float> hits[] = { decode (kitFolder + "bassdrum-4mics-br-stereo-normal3.flac"),
+                                        decode (kitFolder + "snare-opaque-normal-mic-normal_shot2.flac"),
+                                        decode (kitFolder + "hihat-closed-1.flac"), decode (kitFolder + "tom-mid-1.flac") };
+    for (const auto& hit : hits)
+        if (hit.empty())
+            return groove;
+    constexpr int pattern[] = { 0, 2, 1, 2, 0, 0, 1, 3, 0, 2, 1, 2, 0, 3, 1, 3 };
+    const auto spacing = (std::size_t) (0.3 * rate), lead = (std::size_t) (0.5 * rate);
+    groove.signal.assign (lead + std::size(pattern) * spacing + (std::size_t) rate, 0.0f);
+    for (std::size_t n = 0; n < std::size (pattern); ++n)
+    {
+        const std::size_t at = lead + n * spacing;
+        const auto& hit = hits[pattern[n]];
+        for (std::size_t i = 0; i < hit.size() && at + i < groove.signal.size(); ++i)
+            groove.signal[at + i] += 0.4f * hit[i];
+        groove.hitFrames.push_back ((double) at);
+    }
+    return groove;
+}
+
+struct TextureCase
+{
+    const char* file;
+    double from;
+    float speedPercent;
+};
+
+// Slowed down, the energy between the partials stays noise and the partials stay steady: the
+// band levels follow the input's, with no added fluctuation and no loss of flatness.
+TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
+{
+    for (const TextureCase c : { TextureCase { "battle.ogg", 20.0, 50.0f }, TextureCase { "elvish-theme.ogg", 10.0, 50.0f },
+                                 TextureCase { "battle.ogg", 20.0, 75.0f } })
+    {
+        const auto music = decode (musicFolder + c.file, c.from, 6.0);
+        ASSERT_FALSE (music.empty()) << "install wesnoth-1.16-music";
+        const auto measured = sound_measures::measureTexture (music, render (music, c.speedPercent, 0.0f),
+                                                              c.speedPercent / 100.0, rate);
+        const std::string label = std::string (c.file) + " at " + std::to_string (c.speedPercent) + " %";
+        EXPECT_LT (measured.bandLsdDb, 4.0) << label;
+        EXPECT_LT (measured.fluxRatio, 1.2) << label;
+        EXPECT_GT (measured.flatnessChangeDb, -5.0) << label;
+    }
+}
+
+struct DrumCase
+{
+    float speedPercent, pitch;
+};
+
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch; pitched down, the
+// groove keeps its level.
+TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
+{
+    const auto groove = drumGroove();
+    ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f },
+                              DrumCase { 100.0f, -12.0f } })
+    {
+        const double speed = c.speedPercent / 100.0;
+        const auto output = render (groove.signal, c.speedPercent, c.pitch);
+        const auto timing = sound_measures::measureOnsetTiming (groove.hitFrames, groove.signal, output, speed, rate);
+        const std::string label = "speed " + std::to_string (c.speedPercent) + ", pitch " + std::to_string (c.pitch);
+        EXPECT_GE (timing.hits, 12) << label;
+        EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
+        EXPECT_LT (timing.jitterMs, 2.5) << label;
+        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 1.5) << label;
+    }
+}
+} // namespace

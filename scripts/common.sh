@@ -13,8 +13,9 @@ BUILD_PACKAGES=(cmake g++ ninja-build ccache pkg-config juce-modules-source libj
 
 # The end-to-end test runs the application in a window under Xvfb, playing through JACK, and reads
 # what it kept for a file with jq. The decoding tests make their compressed files with ffmpeg
-# and lame.
-TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox jq ffmpeg lame)
+# and lame. The fine mode's tests on real recordings decode band music and single drum hits from
+# Debian's game music and drum kits with sox.
+TEST_PACKAGES=(xvfb xdotool openbox jackd2 sox jq ffmpeg lame wesnoth-1.16-music hydrogen-drumkits)
 
 # The engine's call-sequence fuzzer: clang with the libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

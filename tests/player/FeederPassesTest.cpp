@@ -73,20 +73,21 @@ TEST_F (FeederPasses, SpeedsSetWhilePlayingTakeEffectAtTheNextWrap)
 {
     loadLoop (EngineMode::fine);
     request (Feeder::startRequest);
-    advanceOver (4);
+    // Past the engines' start, which reads ahead by their latency.
+    advanceOver (8);
     feeder.setPassSpeeds (*SpeedTrainer::make (50.0, 10.0, 1, 50.0).trainer); // 50 % throughout
     EXPECT_NEAR ((double) advanceOver (4), 4 * 512, 64) << "the pass under way keeps its speed";
 
     while (feeder.completedPasses.load() == 0)
         renderDeviceBlock (1, 512);
-    advanceOver (8); // what the engine still held of the previous pass
+    advanceOver (16); // what the engine still held of the previous pass
     EXPECT_NEAR ((double) advanceOver (4), 4 * 256, 64) << "50 % from the wrap on";
 
     feeder.clearPassSpeeds();
     EXPECT_NEAR ((double) advanceOver (4), 4 * 256, 64);
     while (feeder.completedPasses.load() == 1)
         renderDeviceBlock (1, 512);
-    advanceOver (8);
+    advanceOver (24);
     EXPECT_NEAR ((double) advanceOver (4), 4 * 512, 64) << "the speed control's 100 % again";
 }
 
@@ -96,7 +97,7 @@ TEST_F (FeederPasses, CompletedPassesCountWrapsSinceTheLastStartSeekOrLoad)
 {
     loadLoop (EngineMode::fine);
     request (Feeder::startRequest);
-    playToEnd (512, 40); // 20480 frames: two wraps of 8000
+    playToEnd (512, 36); // 18432 frames and the engines' read-ahead: two wraps of 8000
     EXPECT_EQ (feeder.completedPasses.load(), 2);
 
     feeder.setStartOrPosition (regionStart + 100);

@@ -188,8 +188,11 @@ TEST_F (AppPractice, KeysReachTheWindowWhateverHoldsTheFocus)
     // A control that took the focus all the same (the framework gives it to whatever asks) hears
     // the command first: the arrow moves the speed, not the focused slider.
     ui->formantSlider.setWantsKeyboardFocus (true);
-    ui->formantSlider.grabKeyboardFocus();
-    ASSERT_TRUE (ui->formantSlider.hasKeyboardFocus (false));
+    ASSERT_TRUE (pumpUntil ([&] {
+        focusWindow (ui->component.getPeer()->getNativeHandle());
+        ui->formantSlider.grabKeyboardFocus();
+        return ui->formantSlider.hasKeyboardFocus (false);
+    }));
     ui->component.getPeer()->handleKeyPress (key (juce::KeyPress::upKey));
     EXPECT_NEAR (speedPercent(), before + 9.0, 1e-9);
     EXPECT_EQ (ui->formantSlider.getValue(), 0.0);

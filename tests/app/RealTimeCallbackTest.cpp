@@ -63,8 +63,9 @@ struct Counts
 } // namespace
 
 // The audio thread never waits: while the message thread (this one) records the output, moves
-// every control, seeks, loads another file and plays it, the application's callback neither
-// allocates, frees, takes a mutex nor makes a file call, block after block.
+// every control, seeks, loads another file (which closes the recording) and plays it, the application's
+// callback neither allocates, frees, takes a mutex nor makes a file call, block after block, and
+// the message thread never takes the device's callback lock, which the audio thread holds.
 TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
 {
     load (wavFile ("tone.wav", 2, 3 * 48000));
@@ -78,6 +79,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     const Counts before;
     int audioBlocks = 0;
     bool allFinite = false;
+    const realtime_guard::LockWatch callbackLock (&component->deviceManager.getAudioCallbackLock());
     {
         GuardedAudioThread audio (*component);
         juce::Random random (13);
@@ -104,6 +106,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
         component->loadFile (second);
         forSeconds (20.0, [&] { return ! component->isLoading(); });
         EXPECT_EQ (ui->currentFileName, "second.wav");
+        EXPECT_EQ (ui->streamButton.getButtonText(), "stream output") << "the load's stop closed the recording";
         click (ui->playButton);
         forSeconds (1.5, [] { return false; });
 
@@ -118,6 +121,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     EXPECT_EQ (after.frees - before.frees, 0u);
     EXPECT_EQ (after.locks - before.locks, 0u);
     EXPECT_EQ (after.fileCalls - before.fileCalls, 0u) << "the recording is written by its own thread";
+    EXPECT_EQ (callbackLock.takes(), 0u);
 }
 
 // Switching the engine mode back and forth while playing and recording: the engines are made on

@@ -95,7 +95,9 @@ PIDS+=($!)
 jack_wait -w -t 10 > /dev/null || fail "the JACK server did not start"
 
 DISPLAY_NUMBER=$((90 + $$ % 100))
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp > "$WORK/xvfb.log" 2>&1 &
+# No key repeats: on a loaded machine xdotool's key release can come long after its press, and a
+# repeated space bar would start and stop playback again.
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp -ardelay 600000 > "$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
 export DISPLAY=":$DISPLAY_NUMBER"
 wait_for 50 xdotool getdisplaygeometry || fail "Xvfb did not start"
@@ -111,7 +113,15 @@ jack_ports_open () { jack_lsp 2>/dev/null | grep -q '^JUCEJack:out_1$'; }
 wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
 WINDOW="$(find_window '^Varnel$')" || fail "no window titled Varnel"
 # Keys reach the focused window; synthetic events sent to a window are ignored.
-press () { xdotool windowactivate --sync "$WINDOW" key "$1"; }
+# A window seen while the application starts may be gone by the first key: it is looked for again.
+press ()
+{
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$WINDOW" key "$1" 2> /dev/null && return 0
+        WINDOW="$(find_window '^Varnel$')" || true
+    done
+    fail "the key $1 could not be pressed in the window"
+}
 
 capture ()  # capture NAME SECONDS
 {
@@ -165,32 +175,56 @@ expect_soon () # expect_soon NAME SECONDS tone FREQ | silence | sound
     echo "$name:"; cat "$WORK/check.log"
 }
 
-# Opens FILE with O and waits until it plays (play stays disabled until the load ends, so the
-# space bar does nothing before), then stops it again. Leaves the file loaded and stopped.
-open_and_wait () # open_and_wait FILE
-{
-    answer "$1"
-    press o
-    local until=$((SECONDS + 60))
-    while :; do
-        press space
-        if sounding_within 10; then break; fi
-        [ "$SECONDS" -lt "$until" ] || fail "$(basename "$1") did not load"
-    done
-    press space
-    silent_within 30 || fail "playback did not stop"
-}
 # Whether a capture of a second holds sound (silence), trying for up to $1 seconds. The check
 # exits 0 for silence, 1 for sound and otherwise when it could not read the capture.
 probe () { capture probe 1; local status=0; "$CHECK" "$WORK/probe.wav" silence > /dev/null 2>&1 || status=$?; return $status; }
 sounding_within () { local until=$((SECONDS + $1)) status; while [ "$SECONDS" -lt "$until" ]; do status=0; probe || status=$?; [ "$status" = 1 ] && return 0; done; return 1; }
 silent_within () { local until=$((SECONDS + $1)); while [ "$SECONDS" -lt "$until" ]; do probe && return 0; done; return 1; }
+# Whether a capture of a second is the file expected, within $1 seconds: "tone F", "noise F"
+# (sound that is no steady tone at F Hz: not the file before) or "any" sound.
+heard_within ()
+{
+    local until=$((SECONDS + $1)) kind="$2" frequency="${3:-}" status
+    while [ "$SECONDS" -lt "$until" ]; do
+        status=0; probe || status=$?
+        if [ "$status" = 1 ]; then
+            case "$kind" in
+                tone) "$CHECK" "$WORK/probe.wav" tone "$frequency" > /dev/null 2>&1 && return 0 ;;
+                noise) "$CHECK" "$WORK/probe.wav" tone "$frequency" > /dev/null 2>&1 || return 0 ;;
+                any) return 0 ;;
+            esac
+        fi
+    done
+    return 1
+}
 
-open_and_wait "$WORK/music/tone.wav"
+# Opens FILE with O and leaves it loaded and stopped. Play stays disabled until a load ends, a
+# sample loaded before plays until the new one takes its place, and the new one is taken stopped:
+# the space bar is pressed until the new file is heard, then once more until it stays silent.
+open_and_wait () # open_and_wait FILE tone F | noise F | any
+{
+    local file="$1"; shift
+    answer "$file"
+    press o
+    local until=$((SECONDS + 120))
+    while [ "$SECONDS" -lt "$until" ]; do
+        press space
+        heard_within 10 "$@" || continue
+        press space
+        silent_within 10 && ! sounding_within 2 && return 0
+    done
+    fail "$(basename "$file") did not load, play and stop"
+}
+
+open_and_wait "$WORK/music/tone.wav" tone 440
 
 # The settings window closes when playback starts, and writes the device state as it goes.
 press a
-wait_for 300 xdotool search --onlyvisible --name '^Audio settings$' || fail "no audio settings window"
+SETTINGS_WINDOW="$(find_window '^Audio settings$')" || fail "no audio settings window"
+# The window manager focuses the new window when it gets to it; a key sent before that would
+# go to it instead of the main window.
+settings_focused () { [ "$(xdotool getactivewindow 2> /dev/null)" = "$SETTINGS_WINDOW" ]; }
+wait_for 300 settings_focused || fail "the audio settings window never had the focus"
 press space
 settings_closed () { ! xdotool search --onlyvisible --name '^Audio settings$'; }
 wait_for 300 settings_closed || fail "the audio settings window did not close when playback started"
@@ -236,7 +270,7 @@ machine_disturbed_since () # machine_disturbed_since SINCE: any client late, or 
     awk -v since="$1" '$1 >= since && /was not finished/ { found = 1 } END { exit ! found }' "$WORK/jackd.log" \
         || awk -v since="$1" '$1 >= since && $2 >= 4 { found = 1 } END { exit ! found }' "$WORK/stalls.log"
 }
-open_and_wait "$WORK/music/noise.wav"
+open_and_wait "$WORK/music/noise.wav" noise 220
 press space
 sounding_within 30 || fail "the noise did not play"
 answer "$WORK/out/streamed.wav"
@@ -317,7 +351,7 @@ quit_app ()
     wait_for 100 app_ended || fail "the application did not quit"
 }
 start_app
-open_and_wait "$WORK/music/noise.wav"
+open_and_wait "$WORK/music/noise.wav" any
 press space
 sounding_within 30 || fail "the noise did not play"
 press bracketleft
@@ -339,7 +373,7 @@ awk -v s="$LOOP_START" -v e="$LOOP_END" 'BEGIN { exit ! (e - s > 0.4 && e - s < 
 echo "kept: a loop from $LOOP_START s to $LOOP_END s and the speed $(jq -r .speed "$MEMORY") %"
 
 start_app
-open_and_wait "$WORK/music/noise.wav"
+open_and_wait "$WORK/music/noise.wav" any
 save_and_compare practice --pitch 12 --speed 105 --start "$LOOP_START" --end "$LOOP_END"
 quit_app
 echo "end to end: passed"

@@ -10,6 +10,8 @@
 namespace
 {
 thread_local int activeScopes = 0;
+thread_local const void* watchedMutex = nullptr;
+thread_local std::size_t watchedTakes = 0;
 std::atomic<std::size_t> allocations { 0 }, frees { 0 }, locks { 0 }, fileCalls { 0 };
 
 void tally (std::atomic<std::size_t>& counter) noexcept
@@ -73,6 +75,22 @@ namespace realtime_guard
 {
 Scope::Scope() noexcept { ++activeScopes; }
 Scope::~Scope() { --activeScopes; }
+LockWatch::LockWatch (const void* mutex) noexcept
+{
+    watchedMutex = mutex;
+    watchedTakes = 0;
+}
+
+LockWatch::~LockWatch()
+{
+    watchedMutex = nullptr;
+}
+
+std::size_t LockWatch::takes() const noexcept
+{
+    return watchedTakes;
+}
+
 std::size_t forbiddenAllocations() noexcept { return allocations.load (std::memory_order_relaxed); }
 std::size_t forbiddenFrees() noexcept { return frees.load (std::memory_order_relaxed); }
 std::size_t forbiddenLocks() noexcept { return locks.load (std::memory_order_relaxed); }
@@ -93,12 +111,16 @@ void operator delete[] (void* block, std::size_t) noexcept { release (block); }
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     tally (locks);
+    if (mutex == watchedMutex)
+        ++watchedTakes;
     return next (realLock, "pthread_mutex_lock") (mutex);
 }
 
 extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
     tally (locks);
+    if (mutex == watchedMutex)
+        ++watchedTakes;
     return next (realTryLock, "pthread_mutex_trylock") (mutex);
 }
 

@@ -17,6 +17,20 @@ public:
     Scope& operator= (const Scope&) = delete;
 };
 
+// Counts how often the thread that made it takes one given mutex, for as long as it lives: a
+// lock that a real-time thread takes must never be taken by the others, or the real-time thread
+// may wait. A juce::CriticalSection's address is its mutex's. One watch per thread at a time.
+class LockWatch
+{
+public:
+    explicit LockWatch (const void* mutex) noexcept;
+    ~LockWatch();
+    LockWatch (const LockWatch&) = delete;
+    LockWatch& operator= (const LockWatch&) = delete;
+
+    std::size_t takes() const noexcept;
+};
+
 // Totals seen inside scopes since the program started.
 std::size_t forbiddenAllocations() noexcept;
 std::size_t forbiddenFrees() noexcept;

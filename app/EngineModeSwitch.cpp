@@ -32,5 +32,5 @@ void MainContentComponent::enginesRebuilt (std::unique_ptr<PreparedSample> engin
 {
     // Engines for a sample that a load has replaced since are dropped.
     if (feeder.offerEngines (std::move (engines)))
-        takeOfferIfNothingRenders();
+        host.takeOfferIfNothingRenders();
 }

@@ -1,7 +1,6 @@
 #include "MainContentComponent.h"
 #include "AudioFormats.h"
 #include "FileDialog.h"
-#include "OutputDevice.h"
 
 #include <utility>
 
@@ -50,7 +49,8 @@ void MainContentComponent::loadFile (const juce::File& file)
 
     // With no device open the file keeps its own rate, as far as the engines take it; opening a
     // device loads it again at the device's rate.
-    loader.start (file, deviceSampleRate.load(), selectedEngineMode());
+    loadRate = host.deviceRate();
+    loader.start (file, loadRate, selectedEngineMode());
     loadStartedAt = juce::Time::getMillisecondCounter();
 }
 
@@ -79,7 +79,7 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     }
 
     feeder.offer (std::move (loaded.sample));
-    takeOfferIfNothingRenders();
+    host.takeOfferIfNothingRenders();
     // A load started before the engine mode changed brings engines in the mode it had.
     matchEnginesToSelectedMode();
 
@@ -94,21 +94,10 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
     session.fileLoaded (loaded.file, loaded.fingerprint, loaded.analysis);
     showState();
 
-    if (announce && deviceSampleRate.load() <= 0.0)
+    if (announce && host.deviceRate() <= 0.0)
         showProblem ("No audio device is open",
                      "The file is loaded at its own rate, so its waveform shows and \"save output\" works, but "
                      "nothing can play until an audio device is open. Choose one with the \"settings\" button.");
-}
-
-void MainContentComponent::takeOfferIfNothingRenders()
-{
-    // Nothing renders meanwhile.
-    if (! outputIsPlaying (deviceManager))
-    {
-        const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-        feeder.takeOffer();
-    }
-    feeder.releaseRetired();
 }
 
 void MainContentComponent::cancelLoad()

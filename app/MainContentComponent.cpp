@@ -57,9 +57,6 @@ MainContentComponent::MainContentComponent (const juce::File& folder)
     setAlwaysOnTop (true);
     setSize (1200, 720);
 
-    const auto deviceState = juce::parseXML (storageFolder.getChildFile ("VarnelSettings.xml"));
-    setAudioChannels (0, 2, deviceState.get());
-
     for (auto [id, colour] : lookAndFeelColours)
         lookAndFeel.setColour (id, juce::Colour (colour));
 
@@ -192,7 +189,6 @@ MainContentComponent::~MainContentComponent()
         if (source != nullptr)
             source->removeKeyListener (keyForwarder.get());
     forwardKeysOf (*this, false);
-    shutdownAudio();
     setLookAndFeel (nullptr);
 
     for (auto* button : listenedButtons())
@@ -283,7 +279,7 @@ void MainContentComponent::showAudioSettings()
     closeAuxWindows();
 
     auto* window = new DeviceWindow ("Audio settings", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons,
-                                     deviceManager, storageFolder.getChildFile ("VarnelSettings.xml"));
+                                     host.devices(), storageFolder.getChildFile ("VarnelSettings.xml"));
     auxWindows.add (window);
 
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -375,8 +371,13 @@ void MainContentComponent::takeBackgroundWork()
     if (transport.takeChange())
         transportChanged();
 
-    if (deviceRateChanged.exchange (false) && currentFile.existsAsFile())
+    // The sample is kept at the device's rate: a device started at another rate than the one
+    // the sample was loaded (or is loading) at needs it loaded again.
+    if (host.takeDeviceStart() && currentFile.existsAsFile()
+        && (loader.isLoading() ? loadRate : feeder.sampleRate()) != host.deviceRate())
         loadFile (currentFile);
+    if (const auto closed = host.takeLossyClose())
+        reportMissingAudio (*closed);
 
     if (auto engines = rebuilder.takeFinished())
         enginesRebuilt (std::move (engines));

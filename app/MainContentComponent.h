@@ -1,11 +1,10 @@
 #pragma once
+#include "AudioHost.h"
 #include "CommandTable.h"
 #include "EngineRebuilder.h"
-#include "Feeder.h"
 #include "FileLoader.h"
 #include "LoopList.h"
 #include "MixSlider.h"
-#include "OutputRecorder.h"
 #include "Preferences.h"
 #include "Session.h"
 #include "RegionEdits.h"
@@ -14,7 +13,6 @@
 #include "TimeDisplay.h"
 #include "TrainerPanel.h"
 #include "TuningPanel.h"
-#include "Transport.h"
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
 
@@ -26,14 +24,9 @@
 #include <optional>
 
 // The whole content of the main window: lays out the controls and the waveform and wires them to
-// the feeder, the transport, the parameter model, the file loader, the engine rebuilder, the
-// output recorder and the preferences; it is the audio source of the device, the listener of
-// every control and the target of dropped files.
-//
-// Threads: everything runs on the message thread except getNextAudioBlock (audio thread) and
-// prepareToPlay / releaseResources (the thread that starts or stops the device, under the audio
-// callback lock). Members say where they are shared.
-class MainContentComponent final : public juce::AudioAppComponent,
+// the session, the audio host, the file loader, the engine rebuilder and the preferences; it is
+// the listener of every control and the target of dropped files. [message thread]
+class MainContentComponent final : public juce::Component,
                                    public juce::Button::Listener,
                                    public juce::Slider::Listener,
                                    public juce::FileDragAndDropTarget,
@@ -69,10 +62,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
-
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -81,8 +70,9 @@ public:
     void globalFocusChanged (juce::Component* focused) override;
 
     // Takes over what the other threads have finished: the feeder's transport changes, rebuilt
-    // engines, a finished load, a device-rate change; frees what the audio thread put aside. The
-    // timer calls it every few tens of milliseconds.
+    // engines, a finished load, a device started at a new rate, a recording a device's stop
+    // closed; frees what the audio thread put aside. The timer calls it every few tens of
+    // milliseconds.
     void takeBackgroundWork();
 
     // Deletes the auxiliary windows that are still open and enables the settings button.
@@ -98,6 +88,9 @@ public:
 
     // Opens the file opened last, if it is still there; a failure is not announced.
     void openLastFile();
+
+    // The device, the player and the recorder.
+    AudioHost& audio() noexcept { return host; }
 
     // Whether a load is in progress, and why the last one failed (empty after a success).
     bool isLoading() const noexcept { return loader.isLoading(); }
@@ -141,8 +134,6 @@ private:
     void fileChosen (const juce::File& chosen); // an empty file: the dialog was cancelled
     void openFile (const juce::File& file);
     void loadFinished (FileLoader::Loaded& loaded);
-    // With no device running no block would take the feeder's offer: it is taken here.
-    void takeOfferIfNothingRenders();
     void cancelLoad();
     void showLoadProgress();
 
@@ -194,8 +185,11 @@ private:
     void trainerSettingsChanged (const TrainerPanel::Settings& settings);
     void showTrainer();
 
-    // ---- message thread
     const juce::File storageFolder;
+    AudioHost host { storageFolder.getChildFile ("VarnelSettings.xml") };
+    Feeder& feeder = host.player();
+    Transport& transport = host.transport();
+    OutputRecorder& output = host.recorder();
 
     juce::TextButton recentButton { "recent" }, snapButton { "snap" }, keysButton { "?" };
     juce::TextButton openButton { "open" }, playButton { "play" }, pauseButton { "||" },
@@ -207,14 +201,6 @@ private:
     SpeedSlider speedSlider;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::AudioFormatManager formatManager;
-
-    // ---- message thread; the audio thread renders from it (see Feeder)
-    Feeder feeder;
-    Transport transport { feeder };
-
-    // ---- written by prepareToPlay, read by the message thread
-    std::atomic<double> deviceSampleRate { 0.0 };
-    std::atomic<bool> deviceRateChanged { false };
 
     // ---- message thread
     juce::Array<juce::Component::SafePointer<juce::Component>> auxWindows;
@@ -228,19 +214,16 @@ private:
     juce::ProgressBar loadProgressBar { loadProgress };
     juce::TextButton cancelLoadButton { "cancel" };
     juce::uint32 loadStartedAt = 0;
+    double loadRate = 0.0;           // the rate the last load was started at
 
-    // ---- message thread; the audio thread only moves its needle
     Waveform waveform;
 
-    // ---- message thread: the file last asked for, and the file of the sample loaded
+    // the file last asked for
     juce::File currentFile;
     VarnelLookAndFeel lookAndFeel;
     juce::Label pitchLabel, speedLabel, formantLabel;
 
-    // ---- see OutputRecorder: the audio thread hands it every block it plays
-    OutputRecorder output;
-
-    // ---- made by the message thread; any thread copies it to post a message to this component
+    // For callbacks that may come after this component is gone.
     const juce::Component::SafePointer<MainContentComponent> messageTarget { this };
 
     // ---- message thread

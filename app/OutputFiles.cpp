@@ -76,14 +76,9 @@ void MainContentComponent::reportMissingAudio (const OutputRecorder::ClosedRecor
         return;
 
     const auto name = closed.file.getFileName().quoted();
-    const auto text = "The recording " + name + " is missing " + juce::String (closed.lostSeconds, 1)
-                    + " s where the disk could not keep up.";
-
-    // Posted: the device may stop on a thread of its own, or because the window is closing.
-    juce::MessageManager::callAsync ([target = messageTarget, title = "Part of " + name + " is missing", text] {
-        if (auto* component = target.getComponent())
-            component->showProblem (title, text);
-    });
+    showProblem ("Part of " + name + " is missing",
+                 "The recording " + name + " is missing " + juce::String (closed.lostSeconds, 1)
+                     + " s where the disk could not keep up.");
 }
 
 void MainContentComponent::stopPlaybackNow()

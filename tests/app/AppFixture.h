@@ -25,7 +25,7 @@ struct MainContentInspector
           feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
           currentFileName (c.currentFileName), session (c.session),
           auxWindows (c.auxWindows), output (c.output),
-          deviceSampleRate (c.deviceSampleRate), loader (c.loader), lastLoadProblem (c.lastLoadProblem),
+          loader (c.loader), lastLoadProblem (c.lastLoadProblem),
           loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager),
           recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton),
           loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), tuningPanel (c.tuningPanel),
@@ -66,7 +66,6 @@ struct MainContentInspector
     Session& session;
     juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     OutputRecorder& output;
-    std::atomic<double>& deviceSampleRate;
     FileLoader& loader;
     juce::String& lastLoadProblem;
     juce::ProgressBar& loadProgressBar;
@@ -154,7 +153,7 @@ protected:
         component = std::make_unique<MainContentComponent> (storage);
         // A 992-pixel waveform: 50 frames per column of the test files.
         component->setSize (1000 + MainContentComponent::loopColumnWidth, 720);
-        auto& devices = component->deviceManager;
+        auto& devices = component->audio().devices();
         devices.closeAudioDevice();
         devices.addAudioDeviceType (std::make_unique<ManualAudioDeviceType>());
         // Starting the device prepares the component for its rate, 48000 Hz.
@@ -282,7 +281,7 @@ protected:
         juce::AudioBuffer<float> block (2, frames);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, frames);
-        component->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        component->audio().getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         return block;
     }
 

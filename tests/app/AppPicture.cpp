@@ -64,8 +64,8 @@ int main (int argc, char* argv[])
             const auto size = juce::StringArray::fromTokens (argv[3], "x", {});
             component.setSize (size[0].getIntValue(), size[1].getIntValue());
         }
-        component.deviceManager.closeAudioDevice();
-        component.prepareToPlay (512, 48000.0);
+        component.audio().devices().closeAudioDevice();
+        component.audio().prepareToPlay (512, 48000.0);
         component.loadFile (input);
         // The component's timer takes the finished load over; nothing renders, so it installs
         // the sample itself.

@@ -31,7 +31,7 @@ protected:
     // A choice made in the settings window, which applies it to the device manager at once.
     void choose (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
     {
-        EXPECT_EQ (component->deviceManager.setAudioDeviceSetup (setup, true), "");
+        EXPECT_EQ (component->audio().devices().setAudioDeviceSetup (setup, true), "");
     }
 
     // The manual device with both its channels ticked.

@@ -172,12 +172,12 @@ TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
     finishLoading();
     ui->feeder.setRegionEnd (1000);
 
-    component->prepareToPlay (512, deviceRate);
+    component->audio().prepareToPlay (512, deviceRate);
     finishLoading();
     EXPECT_EQ (ui->feeder.regionEnd.load(), 1000) << "the same rate reloads nothing";
 
     startPlaying();
-    component->prepareToPlay (512, 44100.0);
+    component->audio().prepareToPlay (512, 44100.0);
     finishLoading();
     const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the feeder's arithmetic
     EXPECT_FALSE (ui->feeder.isActive());
@@ -199,8 +199,7 @@ TEST_F (AppLoading, AFileThatCannotBeOpenedSaysWhy)
 
 TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
 {
-    component->deviceManager.closeAudioDevice();
-    ui->deviceSampleRate = 0.0; // as when no device could ever be opened
+    component->audio().devices().closeAudioDevice();
 
     load (wavFile ("tone.wav", 2, 44100, 44100.0));
 

@@ -257,7 +257,7 @@ TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
     const auto stopped = folder.getChildFile ("device-stop.wav");
     stream (stopped);
     const auto beforeStop = renderBlocks (8);
-    component->releaseResources();
+    component->audio().releaseResources();
     EXPECT_FALSE (ui->output.isRecording());
     EXPECT_FALSE (ui->feeder.isActive());
     pumpMessages();
@@ -552,7 +552,7 @@ TEST_F (AppOutputFiles, EveryCloseWaitsForASlowDiskAndTheFileHoldsEveryBlock)
         std::function<void()> close;
     };
     for (const auto& c : { Case { "button", [this] { click (ui->streamButton); } },
-                           Case { "device stop", [this] { component->releaseResources(); } },
+                           Case { "device stop", [this] { component->audio().releaseResources(); } },
                            Case { "quit", [this] { destroy(); } } })
     {
         SCOPED_TRACE (c.name);

@@ -35,9 +35,9 @@ private:
         while (! finished.load())
         {
             {
-                const juce::ScopedLock sl (component.deviceManager.getAudioCallbackLock());
+                const juce::ScopedLock sl (component.audio().devices().getAudioCallbackLock());
                 const realtime_guard::Scope guard;
-                component.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+                component.audio().getNextAudioBlock (juce::AudioSourceChannelInfo (block));
             }
             for (int ch = 0; ch < 2; ++ch)
                 if (! std::isfinite (block.getMagnitude (ch, 0, blockFrames)))
@@ -79,7 +79,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     const Counts before;
     int audioBlocks = 0;
     bool allFinite = false;
-    const realtime_guard::LockWatch callbackLock (&component->deviceManager.getAudioCallbackLock());
+    const realtime_guard::LockWatch callbackLock (&component->audio().devices().getAudioCallbackLock());
     {
         GuardedAudioThread audio (*component);
         juce::Random random (13);

@@ -1,44 +1,11 @@
 #include "MainContentComponent.h"
-#include "OutputDevice.h"
+
+// What the transport buttons show of the player, and the play button's press.
 
 namespace
 {
 const juce::Colour darkslategrey { 0xff2f4f4f };
 } // namespace
-
-void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
-{
-    // The callback then finds its buffers sized; a block longer than twice the expected size is
-    // the only one that could make it allocate.
-    const auto* device = deviceManager.getCurrentAudioDevice();
-    const int outputs = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
-    feeder.reserveBlocks (std::max (outputs, 1), 2 * samplesPerBlockExpected);
-
-    if (sampleRate == deviceSampleRate.load())
-        return;
-
-    // The sample is kept at the device rate: a new rate needs it loaded again, which the
-    // message thread starts (see takeBackgroundWork).
-    deviceSampleRate = sampleRate;
-    deviceRateChanged = true;
-}
-
-void MainContentComponent::releaseResources()
-{
-    transport.stopNow();
-
-    reportMissingAudio (output.endRecording());
-}
-
-void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
-{
-    // The feeder takes a new sample and acts on posted requests inside its block, so it renders
-    // even while stopped.
-    if (! feeder.renderBlock (info))
-        return;
-
-    output.push (*info.buffer, info.startSample, info.numSamples);
-}
 
 void MainContentComponent::transportChanged()
 {
@@ -66,7 +33,7 @@ void MainContentComponent::transportChanged()
 
 void MainContentComponent::playClicked()
 {
-    const auto press = transport.playPressed (outputIsPlaying (deviceManager));
+    const auto press = transport.playPressed (host.outputRunning());
     if (press == Transport::Press::noOutput)
     {
         playButton.setToggleState (false, juce::dontSendNotification);

@@ -259,7 +259,7 @@ void Session::followPlayPosition()
     const auto position = player.playPosition.load();
     // A playback that ended after the read put the position back at the region's start: the
     // needle keeps the place it had reached.
-    if (player.state.load() != Feeder::stopped)
+    if (player.state.load() != Feeder::TransportState::stopped)
         current.needle = position;
 }
 

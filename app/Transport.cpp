@@ -10,7 +10,7 @@ Transport::Press Transport::playPressed (bool outputRunning)
     if (! wasActive && ! outputRunning)
         return Press::noOutput;
 
-    feeder.setTransportState (wasActive ? Feeder::stopRequest : Feeder::startRequest);
+    feeder.setTransportState (wasActive ? Feeder::TransportRequest::stop : Feeder::TransportRequest::start);
     feeder.freezeEnabled = false;
     feeder.pauseEnabled = false;
     return wasActive ? Press::stopping : Press::started;
@@ -18,7 +18,7 @@ Transport::Press Transport::playPressed (bool outputRunning)
 
 void Transport::stopNow()
 {
-    feeder.setTransportState (Feeder::stopNowRequest);
+    feeder.setTransportState (Feeder::TransportRequest::stopNow);
 }
 
 void Transport::setPaused (bool on)

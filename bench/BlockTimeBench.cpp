@@ -29,7 +29,7 @@ void BM_RenderBlockPercentiles (benchmark::State& state)
         state.SkipWithError ("load refused");
         return;
     }
-    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::TransportRequest::start);
 
     constexpr int blockFrames = varnelbench::blockFrames;
     const int blocks = (int) state.range (0) * varnelbench::sampleRate / blockFrames;

@@ -85,7 +85,7 @@ void BM_CallbackBlockTimes (benchmark::State& state)
 
     constexpr int blockFrames = varnelbench::blockFrames;
     feeder.reserveBlocks (varnelbench::numChannels, blockFrames);
-    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::TransportRequest::start);
 
     const auto file = juce::File::createTempFile ("varnel-callback-bench.wav");
     std::unique_ptr<juce::AudioFormatWriter> writer;

@@ -98,7 +98,7 @@ bool Feeder::takeOffer() noexcept
         continueWithNewEngines();
     else
     {
-        state.store (stopped, std::memory_order_release);
+        state.store (TransportState::stopped, std::memory_order_release);
         feedA = EngineFeed::startingAt (current->engineA, 0);
         feedB = EngineFeed::startingAt (current->engineB, 0);
         reversed = false;
@@ -180,11 +180,11 @@ void Feeder::clearPassSpeeds()
     passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
-void Feeder::setTransportState (int request)
+void Feeder::setTransportState (TransportRequest request)
 {
     switch (request)
     {
-        case startRequest:
+        case TransportRequest::start:
             // Refused at once when nothing could play, so the caller sees the refusal.
             if (! canStart (sample().getNumSamples()))
             {
@@ -193,23 +193,20 @@ void Feeder::setTransportState (int request)
             }
             break;
 
-        case stopRequest:
+        case TransportRequest::stop:
             // Decided now: a stop while paused stops at once, whatever happens to the pause
             // before the request is acted on.
             if (pauseEnabled.load())
-                request = stopNowRequest;
+                request = TransportRequest::stopNow;
             break;
 
-        case stopNowRequest:
+        case TransportRequest::stopNow:
             // Cleared now as well: a start posted right after (a save's) must not find them set.
             freezeEnabled = false;
             pauseEnabled = false;
             break;
-
-        default:
-            return;
     }
-    pendingRequest.store (request, std::memory_order_release);
+    pendingRequest.store ((int) request, std::memory_order_release);
     // The view follows the request at once (isActive counts it) and again once it is acted on.
     noteChange();
 }
@@ -218,9 +215,9 @@ bool Feeder::isActive() const noexcept
 {
     switch (pendingRequest.load (std::memory_order_acquire))
     {
-        case startRequest: return true;
-        case stopNowRequest: return false;
-        default: return state.load (std::memory_order_acquire) != stopped;
+        case (int) TransportRequest::start: return true;
+        case (int) TransportRequest::stopNow: return false;
+        default: return state.load (std::memory_order_acquire) != TransportState::stopped;
     }
 }
 
@@ -232,7 +229,7 @@ void Feeder::applyPendingRequest()
     // A seek counts only for the playback it was made in, after a start of the same moment.
     const juce::int64 frame = pendingSeek.exchange (noSeek, std::memory_order_acq_rel);
     applyRequest (request);
-    if (frame != noSeek && state.load() != stopped)
+    if (frame != noSeek && state.load() != TransportState::stopped)
         seek (frame);
 }
 
@@ -275,20 +272,20 @@ void Feeder::applyRequest (int request)
 {
     switch (request)
     {
-        case startRequest:
+        case (int) TransportRequest::start:
             start();
             break;
 
-        case stopNowRequest:
+        case (int) TransportRequest::stopNow:
             freezeEnabled = false;
             pauseEnabled = false;
-            state.store (stopped, std::memory_order_release);
+            state.store (TransportState::stopped, std::memory_order_release);
             break;
 
-        case stopRequest:
+        case (int) TransportRequest::stop:
             freezeEnabled = false;
-            if (state.load() == playing)
-                state.store (stopping, std::memory_order_release);
+            if (state.load() == TransportState::playing)
+                state.store (TransportState::stopping, std::memory_order_release);
             break;
 
         default:
@@ -307,7 +304,7 @@ void Feeder::start()
 {
     if (current == nullptr || ! canStart (current->numFrames()))
     {
-        state.store (stopped, std::memory_order_release);
+        state.store (TransportState::stopped, std::memory_order_release);
         return;
     }
     // The engines reset with the settings they are about to play, not those of the last
@@ -331,7 +328,7 @@ void Feeder::start()
     completedPasses = 0;
     fade.jumpTo (0.0f);
     fade.fadeTo (1.0f);
-    state.store (playing, std::memory_order_release);
+    state.store (TransportState::playing, std::memory_order_release);
 }
 
 void Feeder::setStartOrPosition (juce::int64 frame)
@@ -426,7 +423,7 @@ std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
 void Feeder::endOfRegion()
 {
     regionEnded = true;
-    state.store (pauseEnabled.load() ? stopped : stopping, std::memory_order_release);
+    state.store (pauseEnabled.load() ? TransportState::stopped : TransportState::stopping, std::memory_order_release);
     freezeEnabled = false;
     noteChange();
 }
@@ -598,7 +595,7 @@ void Feeder::feedEngine (EngineFeed& feed, int numFrames)
     Varnel& engine = *feed.engine;
     // Freeze holds only while playing (a frozen engine must not be flushed) and only once the
     // engine has something to hold (frozen straight after a reset it would never sound).
-    auto hold = [&] { return freezeEnabled.load() && state.load() == playing && feed.hasSounded; };
+    auto hold = [&] { return freezeEnabled.load() && state.load() == TransportState::playing && feed.hasSounded; };
     engine.setFreeze (hold());
 
     while (isFeeding (feed) && engine.framesAvailable() < numFrames)
@@ -626,7 +623,7 @@ void Feeder::feedEngine (EngineFeed& feed, int numFrames)
             break;
     }
 
-    if (state.load() == stopping && ! isFeeding (feed))
+    if (state.load() == TransportState::stopping && ! isFeeding (feed))
     {
         feed.inputEnded = true;
         engine.setFreeze (false);
@@ -637,8 +634,8 @@ void Feeder::feedEngine (EngineFeed& feed, int numFrames)
 // Playing, or stopping at the region's end while this engine has yet to be given all of it.
 bool Feeder::isFeeding (const EngineFeed& feed) const noexcept
 {
-    const int now = state.load();
-    return now == playing || (now == stopping && regionEnded && ! feed.inputEnded);
+    const auto now = state.load();
+    return now == TransportState::playing || (now == TransportState::stopping && regionEnded && ! feed.inputEnded);
 }
 
 int Feeder::readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
@@ -657,7 +654,7 @@ int Feeder::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b,
 {
     feedEngine (feedA, numFrames);
     feedEngine (feedB, numFrames);
-    if (state.load() == stopped)
+    if (state.load() == TransportState::stopped)
         return 0;
     playPosition = std::max ((juce::int64) 0, feedA.readPosition - numFrames);
     completedPasses = feedA.passes;
@@ -665,7 +662,7 @@ int Feeder::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b,
     int frames = numFrames;
     int steadyFrames = numFrames; // before the fade of a stop's last frames begins
     int left = 0;
-    if (state.load() == stopping)
+    if (state.load() == TransportState::stopping)
     {
         // What both engines still hold once their input is over is what is left to play; its
         // last frames fade to nothing.
@@ -700,7 +697,7 @@ void Feeder::finishPlayback()
 {
     freezeEnabled = false;
     pauseEnabled = false;
-    state.store (stopped, std::memory_order_release);
+    state.store (TransportState::stopped, std::memory_order_release);
     noteChange();
     playPosition = regionStart.load();
     feedA.readPosition = feedB.readPosition = regionStart.load();
@@ -737,7 +734,7 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     takeOffer();
     applyPendingRequest();
     const bool paused = pauseEnabled.load();
-    if (current == nullptr || state.load (std::memory_order_acquire) == stopped || (paused && fade.isSilent()))
+    if (current == nullptr || state.load (std::memory_order_acquire) == TransportState::stopped || (paused && fade.isSilent()))
     {
         info.clearActiveBufferRegion();
         return false;
@@ -751,7 +748,7 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     passLimit = 0;
     applyParameters();
     // A stop's last frames fade out by themselves; a pause during them silences the rest.
-    if (state.load() == playing || paused)
+    if (state.load() == TransportState::playing || paused)
         fade.fadeTo (paused ? 0.0f : 1.0f);
 
     // A block longer than the buffers were reserved for is rendered in slices of their size: the
@@ -782,7 +779,7 @@ int Feeder::renderOfflineBlock()
 {
     takeOffer();
     applyPendingRequest();
-    if (current == nullptr || state.load() == stopped)
+    if (current == nullptr || state.load() == TransportState::stopped)
         return 0;
     // A save renders the region once, or the passes asked for, whatever the loop setting.
     passLimit = std::max (1, offlinePasses.load());

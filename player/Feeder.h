@@ -42,17 +42,17 @@
 class Feeder final
 {
 public:
-    enum TransportState
+    enum class TransportState
     {
-        playing = 0,
-        stopped = 1,
-        stopping = 2 // the engines' remaining output is still being played
+        playing,
+        stopped,
+        stopping // the engines' remaining output is still being played
     };
-    enum TransportRequest
+    enum class TransportRequest
     {
-        startRequest = 0,
-        stopNowRequest = 1,
-        stopRequest = 2
+        start,
+        stopNow,
+        stop // after the engines' remaining output
     };
     static constexpr int offlineBlockFrames = PreparedSample::offlineBlockFrames;
     static constexpr double fadeSeconds = 0.005;
@@ -112,7 +112,7 @@ public:
     // after the remaining output; the latest request wins. The rendering thread acts on it at
     // its next block. The change flag is raised by the post and again by the action; a start
     // with nothing to play is refused at once.
-    void setTransportState (int request);
+    void setTransportState (TransportRequest request);
 
     // [message thread] Whether the transport changed since the last call.
     bool takeChange() noexcept { return changed.exchange (false, std::memory_order_acq_rel); }
@@ -177,7 +177,7 @@ public:
     std::atomic<bool> loopEnabled { false };
     std::atomic<bool> freezeEnabled { false };
     std::atomic<bool> pauseEnabled { false };
-    std::atomic<int> state { stopped }; // written by the rendering thread
+    std::atomic<TransportState> state { TransportState::stopped }; // written by the rendering thread
 
     // ---- written by the message thread, read anywhere
     std::atomic<juce::int64> regionStart { 0 }, regionEnd { 0 };
@@ -235,7 +235,7 @@ private:
     static constexpr juce::int64 noSeek = -1;
 
     void continueWithNewEngines();
-    void applyRequest (int request);
+    void applyRequest (int request); // a TransportRequest, or noRequest
     bool canStart (juce::int64 sampleFrames) const noexcept;
     void start();
     void applyParameters();
@@ -267,7 +267,7 @@ private:
     // ---- handed between the message thread and the rendering thread
     std::atomic<PreparedSample*> offered { nullptr };  // owned here until taken
     std::atomic<PreparedSample*> retired { nullptr };  // put aside by the rendering thread
-    std::atomic<int> pendingRequest { noRequest };
+    std::atomic<int> pendingRequest { noRequest }; // a TransportRequest, or noRequest
     std::atomic<juce::int64> pendingSeek { noSeek };
     std::atomic<bool> changed { false };
     SpeedTrainerMailbox passSpeedsMailbox;

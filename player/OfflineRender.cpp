@@ -6,7 +6,7 @@ namespace offline_render
 bool renderRegion (Feeder& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
 {
     // This thread renders: it acts on its own start before the first block.
-    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::TransportRequest::start);
     feeder.applyPendingRequest();
     if (! feeder.isActive())
         return false;

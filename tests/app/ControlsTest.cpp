@@ -223,7 +223,7 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
     click (ui->playButton);
     EXPECT_TRUE (ui->feeder.isActive());
     renderBlock();
-    EXPECT_EQ (ui->feeder.state.load(), Feeder::stopping);
+    EXPECT_EQ (ui->feeder.state.load(), Feeder::TransportState::stopping);
     pumpMessages();
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");
 

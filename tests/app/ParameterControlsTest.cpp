@@ -38,7 +38,7 @@ protected:
     // Channel 0 of the first blocks of a playback started afresh with the current settings.
     std::vector<float> playFromStart (int blocks = 24)
     {
-        ui->feeder.setTransportState (Feeder::stopNowRequest);
+        ui->feeder.setTransportState (Feeder::TransportRequest::stopNow);
         pumpMessages();
         click (ui->playButton);
 

@@ -64,7 +64,7 @@ TEST_F (FeederEngines, AStoppedFeederKeepsItsRegionAndSettings)
     for (int which : { 0, 1 })
         EXPECT_NE (Inspector::engine (feeder, which), oldEngines[which]);
     EXPECT_EQ (feeder.sharedSample(), audio);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_EQ (feeder.regionStart.load(), 5000);
     EXPECT_EQ (feeder.regionEnd.load(), 20000);
     EXPECT_FALSE (feeder.loopEnabled.load());
@@ -72,7 +72,7 @@ TEST_F (FeederEngines, AStoppedFeederKeepsItsRegionAndSettings)
     feeder.releaseRetired();
 
     // The next playback is the region's, through the new engines.
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 5000);
     const auto out = play (30);
     EXPECT_GT (rmsOf (out, 10000, 5000), 0.2);
@@ -94,7 +94,7 @@ TEST_F (FeederEngines, PlaybackGoesOnFromItsReadPositionThroughTheNewEngines)
         ASSERT_TRUE (load (tones (1, 5 * 44100, 44100, 300), 44100, 44100));
         feeder.speedValue = c.speedValue;
         feeder.pitchA = 12.0f;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         play (40);
         const juce::int64 before = Inspector::readPosition (feeder, 0);
         takeChanges();
@@ -102,7 +102,7 @@ TEST_F (FeederEngines, PlaybackGoesOnFromItsReadPositionThroughTheNewEngines)
         ASSERT_TRUE (feeder.offerEngines (enginesIn (EngineMode::fine)));
         const auto out = play (40);
         EXPECT_EQ (Inspector::engineMode (feeder), EngineMode::fine);
-        EXPECT_EQ (feeder.state.load(), Feeder::playing);
+        EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
         EXPECT_EQ (takeChanges(), 0);
 
         // 40 blocks of 512 frames further on, not back at the region's edge.
@@ -118,7 +118,7 @@ TEST_F (FeederEngines, PlaybackGoesOnFromItsReadPositionThroughTheNewEngines)
 TEST_F (FeederEngines, PauseFreezeAndPostedRequestsStay)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     play (10);
     feeder.pauseEnabled = true;
     feeder.freezeEnabled = true;
@@ -129,13 +129,13 @@ TEST_F (FeederEngines, PauseFreezeAndPostedRequestsStay)
     EXPECT_EQ (rmsOf (paused, 0, paused.size()), 0.0);
     EXPECT_TRUE (feeder.pauseEnabled.load());
     EXPECT_TRUE (feeder.freezeEnabled.load());
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
 
-    feeder.setTransportState (Feeder::stopNowRequest);
+    feeder.setTransportState (Feeder::TransportRequest::stopNow);
     ASSERT_TRUE (feeder.offerEngines (enginesIn (EngineMode::classic)));
     renderDeviceBlock (1, 512);
     EXPECT_EQ (Inspector::engineMode (feeder), EngineMode::classic);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped) << "the stop posted before them";
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped) << "the stop posted before them";
 }
 
 // Engines are for the sample last offered. Made for one that a new offer has replaced, they are
@@ -144,7 +144,7 @@ TEST_F (FeederEngines, EnginesFollowTheSampleLastOffered)
 {
     ASSERT_TRUE (load (tones (1, 30000, 44100), 44100, 44100));
     feeder.setStartOrPosition (5000);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     play (4);
     auto forFirst = enginesIn (EngineMode::fine);
 
@@ -159,7 +159,7 @@ TEST_F (FeederEngines, EnginesFollowTheSampleLastOffered)
     takeChanges();
     renderDeviceBlock (1, 512);
     EXPECT_EQ (Inspector::engineMode (feeder), EngineMode::fine);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_EQ (feeder.playPosition.load(), 0);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), 9000);

@@ -101,7 +101,7 @@ protected:
     }
 
     // Posts a transport request and acts on it, as the next block would.
-    void request (int transportRequest)
+    void request (Feeder::TransportRequest transportRequest)
     {
         feeder.setTransportState (transportRequest);
         feeder.applyPendingRequest();

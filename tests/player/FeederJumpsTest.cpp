@@ -69,7 +69,7 @@ TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
         feeder.setStartOrPosition (10007);
         feeder.setRegionEnd (10007 + 12345);
         feeder.loopEnabled = true;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
         play (out, 80); // more than three passes: wraps at speed 100 %
@@ -94,7 +94,7 @@ TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
         EXPECT_GE (Inspector::readPosition (feeder, 0), 4000);
         EXPECT_LT (Inspector::readPosition (feeder, 0), 9000);
 
-        feeder.setTransportState (Feeder::stopRequest);
+        feeder.setTransportState (Feeder::TransportRequest::stop);
         play (out, 40);
         EXPECT_FALSE (feeder.isActive());
         out.push_back (0.0f);
@@ -114,7 +114,7 @@ TEST_F (FeederJumps, BackwardsLoopWrapsNeverClick)
         feeder.setStartOrPosition (10007);
         feeder.setRegionEnd (10007 + 6789);
         feeder.loopEnabled = true;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
         play (out, 60);
@@ -133,7 +133,7 @@ TEST_F (FeederJumps, OfflineRepeatsNeverClick)
         feeder.setStartOrPosition (3001);
         feeder.setRegionEnd (3001 + 9999);
         feeder.offlinePasses = 3;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
         while (feeder.isActive())
@@ -159,7 +159,7 @@ TEST_F (FeederJumps, AWholeFileLoopPlaysEverySampleOnEveryPass)
         SCOPED_TRACE (nameOf (mode));
         ASSERT_TRUE (load (file, rate, rate, mode));
         feeder.loopEnabled = true;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
 
         std::vector<float> out;
         play (out, 4 * length / blockFrames);

@@ -48,7 +48,7 @@ TEST_F (FeederPasses, OfflineRepeatsRenderExactlyWhatPlayingPlays)
         feeder.setPassSpeeds (*SpeedTrainer::make (50.0, 25.0, 1, 100.0).trainer);
 
         feeder.offlinePasses = 3;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         std::vector<float> offline;
         while (feeder.isActive())
         {
@@ -58,7 +58,7 @@ TEST_F (FeederPasses, OfflineRepeatsRenderExactlyWhatPlayingPlays)
         const double passesLength = regionLength * (100.0 / 50.0 + 100.0 / 75.0 + 1.0);
         EXPECT_NEAR ((double) offline.size(), passesLength, 0.05 * regionLength) << "three passes at 50, 75 and 100 %";
 
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         const auto played = playToEnd (512, (int) passesLength / 512);
         EXPECT_GE (feeder.completedPasses.load(), 2);
         const size_t compared = std::min (played.size(), offline.size() - 8192);
@@ -72,7 +72,7 @@ TEST_F (FeederPasses, OfflineRepeatsRenderExactlyWhatPlayingPlays)
 TEST_F (FeederPasses, SpeedsSetWhilePlayingTakeEffectAtTheNextWrap)
 {
     loadLoop (EngineMode::fine);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     // Past the engines' start, which reads ahead by their latency.
     advanceOver (8);
     feeder.setPassSpeeds (*SpeedTrainer::make (50.0, 10.0, 1, 50.0).trainer); // 50 % throughout
@@ -96,7 +96,7 @@ TEST_F (FeederPasses, SpeedsSetWhilePlayingTakeEffectAtTheNextWrap)
 TEST_F (FeederPasses, CompletedPassesCountWrapsSinceTheLastStartSeekOrLoad)
 {
     loadLoop (EngineMode::fine);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     playToEnd (512, 36); // 18432 frames and the engines' read-ahead: two wraps of 8000
     EXPECT_EQ (feeder.completedPasses.load(), 2);
 
@@ -106,8 +106,8 @@ TEST_F (FeederPasses, CompletedPassesCountWrapsSinceTheLastStartSeekOrLoad)
     playToEnd (512, 20);
     EXPECT_EQ (feeder.completedPasses.load(), 1);
 
-    request (Feeder::stopNowRequest);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::stopNow);
+    request (Feeder::TransportRequest::start);
     EXPECT_EQ (feeder.completedPasses.load(), 0) << "a start";
     playToEnd (512, 20);
     ASSERT_EQ (feeder.completedPasses.load(), 1);

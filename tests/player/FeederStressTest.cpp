@@ -54,7 +54,7 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
                     feeder.offerEngines (PreparedSample::prepare (feeder.sharedSample(), 44100,
                                                                   random.nextBool() ? EngineMode::fine : EngineMode::classic));
                 break;
-            case 0: feeder.setTransportState (random.nextInt (3)); break;
+            case 0: feeder.setTransportState ((Feeder::TransportRequest) random.nextInt (3)); break;
             // Seeks while active, region edits while stopped, as the waveform's mouse makes them.
             case 7: feeder.setStartOrPosition (random.nextInt (30000)); break;
             case 8: feeder.setRegionEnd (random.nextInt (30000)); break;
@@ -85,9 +85,9 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (blocks.load(), 0);
     feeder.pauseEnabled = false;
-    feeder.setTransportState (Feeder::stopNowRequest);
+    feeder.setTransportState (Feeder::TransportRequest::stopNow);
     renderDeviceBlock (2, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
-    request (Feeder::startRequest);
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
+    request (Feeder::TransportRequest::start);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
 }

@@ -19,7 +19,7 @@ TEST_F (FeederTest, LoadShapesTheSampleAtTheDeviceRateAndResetsTheTransport)
     EXPECT_EQ (feeder.sample().getNumSamples(), expected);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), expected);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_FALSE (feeder.freezeEnabled.load());
     EXPECT_FALSE (feeder.pauseEnabled.load());
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 0);
@@ -61,7 +61,7 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setRegionEnd (20);
     EXPECT_EQ (feeder.regionStart.load(), 0);
     EXPECT_EQ (feeder.regionEnd.load(), 0);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     EXPECT_FALSE (feeder.isActive());
     EXPECT_EQ (takeChanges(), 1);
 
@@ -88,7 +88,7 @@ TEST_F (FeederTest, RegionEditsClampToTheSample)
     feeder.setStartOrPosition (n);
     EXPECT_EQ (feeder.regionStart.load(), n - shortest);
     EXPECT_EQ (feeder.regionEnd.load(), n);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     EXPECT_TRUE (feeder.isActive());
 
     // A sample shorter than the shortest region is its own region, whatever the edits.
@@ -103,8 +103,8 @@ TEST_F (FeederTest, TransportRequests)
 {
     ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
 
-    request (Feeder::startRequest);
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    request (Feeder::TransportRequest::start);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
 
     // While playing a position edit is a seek of both engines, made by the rendering thread.
     feeder.setStartOrPosition (1234);
@@ -115,20 +115,20 @@ TEST_F (FeederTest, TransportRequests)
     EXPECT_EQ (Inspector::readPosition (feeder, 1), 1234);
 
     feeder.freezeEnabled = true;
-    request (Feeder::stopRequest);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopping);
+    request (Feeder::TransportRequest::stop);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopping);
     EXPECT_FALSE (feeder.freezeEnabled.load());
 
     // A stop while paused stops at once, and the pause goes with it.
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     feeder.pauseEnabled = true;
-    request (Feeder::stopRequest);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    request (Feeder::TransportRequest::stop);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_FALSE (feeder.isPaused());
 
-    request (Feeder::startRequest);
-    request (Feeder::stopNowRequest);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    request (Feeder::TransportRequest::start);
+    request (Feeder::TransportRequest::stopNow);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_FALSE (feeder.isPaused());
     EXPECT_EQ (takeChanges(), 1); // five changes before one look show as one
 }
@@ -136,34 +136,27 @@ TEST_F (FeederTest, TransportRequests)
 TEST_F (FeederTest, PostedRequestsActAtTheNextBlockAndTheLatestWins)
 {
     ASSERT_TRUE (load (tones (1, 20000, 44100), 44100, 44100));
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     renderDeviceBlock (1, 512);
     const juce::int64 position = Inspector::readPosition (feeder, 0);
 
     // Posted from this thread: counted at once, acted on only by the next block.
-    feeder.setTransportState (Feeder::stopNowRequest);
+    feeder.setTransportState (Feeder::TransportRequest::stopNow);
     EXPECT_FALSE (feeder.isActive());
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), position);
     const auto silent = renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_EQ (silent.getMagnitude (0, 512), 0.0f);
 
-    feeder.setTransportState (Feeder::startRequest);
-    feeder.setTransportState (Feeder::stopNowRequest);
-    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::TransportRequest::start);
+    feeder.setTransportState (Feeder::TransportRequest::stopNow);
+    feeder.setTransportState (Feeder::TransportRequest::start);
     EXPECT_TRUE (feeder.isActive());
     renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), Inspector::readPosition (feeder, 1));
 
-    // Codes that are no request change nothing.
-    takeChanges();
-    for (int nonsense : { -1, 3, 7 })
-        feeder.setTransportState (nonsense);
-    renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
-    EXPECT_EQ (takeChanges(), 0);
 }
 
 // A wrap feeds the region's frames back to back and begins a chunk of its own. With sound
@@ -228,7 +221,7 @@ TEST_F (FeederTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.setStartOrPosition (1000);
     feeder.setRegionEnd (21000);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     takeChanges();
 
     bool sawStopping = false;
@@ -236,12 +229,12 @@ TEST_F (FeederTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
     while (feeder.isActive() && blocks++ < 1000)
     {
         const auto block = renderDeviceBlock (1, 512);
-        sawStopping = sawStopping || feeder.state.load() == Feeder::stopping;
+        sawStopping = sawStopping || feeder.state.load() == Feeder::TransportState::stopping;
         for (int i = 0; i < 512; ++i)
             framesPlayed += block.getSample (0, i) != 0.0f ? 1 : 0;
     }
     EXPECT_TRUE (sawStopping);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_EQ (feeder.playPosition.load(), 1000);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 1000);
     EXPECT_NEAR (framesPlayed, 20000, 300); // the region, tail included
@@ -253,7 +246,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
     feeder.speedValue = -24.0f; // backwards at 100 %
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     EXPECT_EQ (Inspector::readPosition (feeder, 0), 44099) << "the region's last frame";
     renderDeviceBlock (1, 512); // the start's fade-in, heard in the device block only
 
@@ -278,7 +271,7 @@ TEST_F (FeederTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 TEST_F (FeederTest, FreezeHoldsTheReadPositionAndKeepsSounding)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     playToEnd (512, 20);
     feeder.freezeEnabled = true;
     renderDeviceBlock (1, 512);
@@ -294,7 +287,7 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100), 44100, 44100));
     feeder.freezeEnabled = true;
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     const auto out = playToEnd (512, 40);
     EXPECT_TRUE (feeder.isActive());
     const auto held = Inspector::readPosition (feeder, 0);
@@ -307,12 +300,12 @@ TEST_F (FeederTest, FreezeBeforeStartStillSoundsAndThenHolds)
 TEST_F (FeederTest, FreezeWhileStoppingLetsTheTailPlayOut)
 {
     ASSERT_TRUE (load (tones (1, 8000, 44100), 44100, 44100));
-    request (Feeder::startRequest);
-    while (feeder.state.load() == Feeder::playing)
+    request (Feeder::TransportRequest::start);
+    while (feeder.state.load() == Feeder::TransportState::playing)
         renderDeviceBlock (1, 512);
     feeder.freezeEnabled = true;
     playToEnd (512, 100);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
 }
 
 TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
@@ -321,7 +314,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
     for (const Case c : { Case { 1, 2 }, Case { 4, 2 }, Case { 2, 3 } })
     {
         ASSERT_TRUE (load (tones (c.sampleChannels, 44100, 44100, 300), 44100, 44100));
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         juce::AudioBuffer<float> block;
         for (int b = 0; b < 20; ++b)
             block = renderDeviceBlock (c.deviceChannels, 1024);
@@ -332,7 +325,7 @@ TEST_F (FeederTest, SampleChannelsMapOntoDeviceChannels)
             EXPECT_NEAR (zeroCrossingFrequency (block.getReadPointer (ch), 1024, 44100), 300.0 * (source + 1), 25.0)
                 << c.sampleChannels << " on " << c.deviceChannels << ", channel " << ch;
         }
-        request (Feeder::stopNowRequest);
+        request (Feeder::TransportRequest::stopNow);
     }
 }
 
@@ -346,7 +339,7 @@ TEST_F (FeederTest, MixIsIgnoredWhenPitchesAndFormantsMatchToAThousandth)
         feeder.pitchB = pitchB;
         feeder.formantB = formantB;
         feeder.mixAmount = mix;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         return playToEnd (512, 30);
     };
     const auto aAlone = render (3.0004f, -2.0004f, 0.0f);
@@ -373,7 +366,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
     feeder.setStartOrPosition (0);
     feeder.setRegionEnd (10000);
     feeder.loopEnabled = true;
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
 
     int total = 0, blocks = 0;
     while (feeder.isActive() && blocks++ < 100)
@@ -381,7 +374,7 @@ TEST_F (FeederTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
         total += feeder.renderOfflineBlock();
         EXPECT_TRUE (feeder.loopEnabled.load());
     }
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_NEAR (total, 10000, 300);
 }
 
@@ -396,7 +389,7 @@ TEST_F (FeederTest, TransfersNeverExceedTheChunkBuffer)
         feeder.speedValue = 24.0f;
         feeder.pitchA = feeder.pitchB = -24.0f;
         feeder.loopEnabled = true;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
 
         const int capacityFrames = Inspector::capacity (feeder) / 8;
         int largestNeed = 0;
@@ -421,7 +414,7 @@ TEST_F (FeederTest, BackwardsRendersDoNotDependOnThePreviousDirection)
 
     auto render = [this] (float speed) {
         feeder.speedValue = speed;
-        request (Feeder::startRequest);
+        request (Feeder::TransportRequest::start);
         std::vector<float> out;
         while (feeder.isActive())
         {
@@ -443,7 +436,7 @@ TEST_F (FeederTest, ReservedBlockBuffersAreNotReallocatedByRendering)
     feeder.reserveBlocks (2, 1024);
     const float* const reserved = feeder.renderBuffer.getReadPointer (0);
 
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     for (const int frames : { 1024, 256, 1000, 1024 })
     {
         renderDeviceBlock (2, frames);
@@ -461,7 +454,7 @@ TEST_F (FeederTest, ABlockLongerThanTheReservedBuffersIsRenderedInSlices)
     feeder.reserveBlocks (2, 512);
     const int reserved = feeder.renderBuffer.getNumSamples();
     const float* const buffer = feeder.renderBuffer.getReadPointer (0);
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     const auto long_ = renderDeviceBlock (2, 3 * reserved + 100);
     EXPECT_EQ (feeder.renderBuffer.getReadPointer (0), buffer);
 
@@ -469,7 +462,7 @@ TEST_F (FeederTest, ABlockLongerThanTheReservedBuffersIsRenderedInSlices)
     ASSERT_TRUE (sliced.installSample (feeder.sharedSample(), 44100, EngineMode::classic));
     sliced.copyControlsFrom (feeder);
     sliced.reserveBlocks (2, reserved);
-    sliced.setTransportState (Feeder::startRequest);
+    sliced.setTransportState (Feeder::TransportRequest::start);
     juce::AudioBuffer<float> expected (2, long_.getNumSamples());
     for (int done = 0; done < expected.getNumSamples();)
     {
@@ -490,7 +483,7 @@ TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThre
 {
     ASSERT_TRUE (load (tones (2, 20000, 44100), 44100, 44100));
     const std::weak_ptr<const juce::AudioBuffer<float>> first = feeder.sharedSample();
-    request (Feeder::startRequest);
+    request (Feeder::TransportRequest::start);
     renderDeviceBlock (2, 512);
 
     auto second = std::make_shared<const juce::AudioBuffer<float>> (tones (1, 9000, 44100));
@@ -507,7 +500,7 @@ TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThre
     renderDeviceBlock (2, 512);
     EXPECT_FALSE (feeder.hasOffer());
     EXPECT_EQ (Inspector::engine (feeder, 0)->getNumChannels(), 1);
-    EXPECT_EQ (feeder.state.load(), Feeder::stopped);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
     EXPECT_EQ (takeChanges(), 1);
     EXPECT_FALSE (first.expired()) << "freed by the rendering thread";
     feeder.releaseRetired();
@@ -524,8 +517,8 @@ TEST_F (FeederTest, OfferedSamplesAreTakenAtTheNextBlockAndFreedByTheMessageThre
 
     // A start posted after an offer is for the offered sample and survives its taking.
     feeder.offer (PreparedSample::prepare (std::make_shared<const juce::AudioBuffer<float>> (tones (1, 6000, 44100)), 44100, EngineMode::classic));
-    feeder.setTransportState (Feeder::startRequest);
+    feeder.setTransportState (Feeder::TransportRequest::start);
     renderDeviceBlock (1, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::playing);
+    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
     EXPECT_EQ (feeder.regionEnd.load(), 6000);
 }

@@ -258,9 +258,12 @@ void Session::followPlayPosition()
         return;
     const auto position = player.playPosition.load();
     // A playback that ended after the read put the position back at the region's start: the
-    // needle keeps the place it had reached.
-    if (player.state.load() != Feeder::TransportState::stopped)
+    // needle keeps the place it had reached, which the memory keeps once playback pauses.
+    if (player.state.load() != Feeder::TransportState::stopped && position != current.needle)
+    {
         current.needle = position;
+        changed();
+    }
 }
 
 void Session::backToStart()

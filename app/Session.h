@@ -74,7 +74,7 @@ public:
     // ---- the needle
     // Where a region edge set "here" goes: the play position while playing, else the needle.
     juce::int64 heardPosition() const;
-    // The needle follows playback, and stays where it ended.
+    // The needle follows playback, and stays where it ended (kept with the file).
     void followPlayPosition();
     // HOME: the needle to the region's start; playing, a seek there.
     void backToStart();

@@ -85,6 +85,7 @@ bool FineStretcher::build() noexcept
     // Frames step one to one while an onset lies within the middle half of their window: enough
     // for the attack to come out as it went in; the frames beyond see only their side of it.
     onsetReach = N / 4;
+    onsetSpan = N / 4;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
     // The envelope follows a voice's formants from a frame half as long as the stretch's.
     envelopeSize = N / 2;
@@ -120,7 +121,9 @@ bool FineStretcher::build() noexcept
     envelopeWindow = core.allocateFloats ("fineEnvelopeWindow", envelopeSize);
     envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
-    if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    missing = core.allocateFloats ("fineMissing", stretchedSize);
+    onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
+    if (! (missing && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -137,6 +140,12 @@ bool FineStretcher::build() noexcept
     for (int i = 0; i < N; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
     windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
+    // Pitched down, the frames over an attack see only the middle quarter of their window, as the
+    // resampler draws what they hold out by the pitch's reciprocal.
+    std::fill_n (onsetWindow, N, 0.0f);
+    for (int i = 0; i < onsetSpan; ++i)
+        onsetWindow[half - onsetSpan / 2 + i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / onsetSpan));
+    analysisWindow = window;
     for (int i = 0; i < envelopeSize; ++i)
         envelopeWindow[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / envelopeSize));
     level.prepare (window, hop);
@@ -162,6 +171,9 @@ void FineStretcher::reset() noexcept
         std::fill_n (stretched[ch], stretchedSize, 0.0f);
         previousSample[ch] = 0.0f;
     }
+    std::fill_n (missing, stretchedSize, 0.0f);
+    seenFirst = 0;
+    seenEnd = N;
     std::fill_n (previousRe, bins, 1.0f);
     std::fill_n (previousIm, bins, 0.0f);
     std::fill_n (outputRe, bins, 1.0f);
@@ -375,7 +387,11 @@ void FineStretcher::makeFrame() noexcept
     }
     else
     {
-        const bool holdsOnset = onsetWithin (centre - onsetReach, centre + onsetReach);
+        // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
+        // frames over an onset included: their reach shrinks by as much, so that the attack and
+        // the body after it do not come out as much longer and louder.
+        const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
+        const bool holdsOnset = onsetWithin (centre - reach, centre + reach);
         const long long analysisHop = centre - analysedCentre;
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
@@ -389,7 +405,7 @@ void FineStretcher::makeFrame() noexcept
 
         if (kind != FrameKind::sustained)
         {
-            windowInput (centre, kind == FrameKind::analysed && ! holdsOnset);
+            windowInput (centre, kind == FrameKind::analysed && ! holdsOnset, holdsOnset && tag.pitch < 1.0f);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
@@ -416,6 +432,7 @@ void FineStretcher::makeFrame() noexcept
             findEnvelope();
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
+    restoreCoverage (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
     framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
@@ -458,8 +475,9 @@ double FineStretcher::nextAnalysisStep() noexcept
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre, bool ownSideOnly) noexcept
+void FineStretcher::windowInput (long long centre, bool ownSideOnly, bool shortWindow) noexcept
 {
+    analysisWindow = shortWindow ? onsetWindow : window;
     // A frame that does not step one to one over an onset sees only its own side of it: its
     // phases would spread the attack over the whole window, before the attack as well as after.
     long long first = centre - half, end = centre + half;
@@ -470,13 +488,15 @@ void FineStretcher::windowInput (long long centre, bool ownSideOnly) noexcept
         else if (onsets[i] <= centre && onsets[i] > first)
             first = onsets[i];
     }
+    seenFirst = (int) (first - (centre - half));
+    seenEnd = (int) (end - (centre - half));
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
         for (int i = 0; i < N; ++i)
         {
             const long long at = centre - half + i;
-            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * window[i] : 0.0f;
+            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * analysisWindow[i] : 0.0f;
         }
     }
 }
@@ -546,6 +566,7 @@ void FineStretcher::passThrough() noexcept
             out[stretchedRing (start + i)] += v * window[i] * scale;
         }
     }
+    noteMissingWindow (start);
     level.addFrame (framesMade, energy, overOnset);
 }
 
@@ -728,8 +749,40 @@ void FineStretcher::synthesise (float pitch) noexcept
             out[stretchedRing (start + i)] += v * window[i] * windowScale;
         }
     }
+    noteMissingWindow (start);
     // The inverse transform scales by N.
     level.addFrame (framesMade, power / ((double) N * N), overOnset);
+}
+
+// A frame whose window was cut or shortened at an onset leaves a gap in the frames' summed
+// window products around the onset: unmended, what follows the hit comes out thin.
+void FineStretcher::noteMissingWindow (long long start) noexcept
+{
+    if (analysisWindow == window && seenFirst <= 0 && seenEnd >= N)
+        return;
+    for (int i = 0; i < N; ++i)
+    {
+        const float seen = i >= seenFirst && i < seenEnd ? analysisWindow[i] : 0.0f;
+        missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
+    }
+}
+
+// The hop at start, which no later frame reaches, divided by the share of the summed window
+// products its frames gave it; a share under a quarter is taken as a quarter (there the frames
+// hold little but their windows' tails).
+void FineStretcher::restoreCoverage (long long start) noexcept
+{
+    constexpr float fullSum = 0.375f * (float) overlap;
+    constexpr float smallestShare = 0.25f;
+    for (int i = 0; i < hop; ++i)
+    {
+        const int at = stretchedRing (start + i);
+        if (missing[at] <= 0.0f)
+            continue;
+        const float gain = 1.0f / std::max (1.0f - missing[at] / fullSum, smallestShare);
+        for (int ch = 0; ch < channels; ++ch)
+            stretched[ch][at] *= gain;
+    }
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -783,8 +836,11 @@ void FineStretcher::resample() noexcept
         resampled += core.frozen ? core.pitch : mapping.pitch;
         // Read for the last time: cleared for the frames to come.
         for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
+        {
             for (int ch = 0; ch < channels; ++ch)
                 stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
+            missing[stretchedRing (clearedUpTo)] = 0.0f;
+        }
     }
 }
 

@@ -17,7 +17,10 @@
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
 //   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
-//   on time), and pay back the time it borrowed over the frames after it.
+//   on time), and pay back the time it borrowed over the frames after it. Pitched down, those
+//   frames reach less far and see a shorter window, as the resampler draws them out; where
+//   windows were cut or shortened at an onset, the output is divided by the share of the summed
+//   window products they left.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -64,7 +67,7 @@ private:
         sustained, // the last spectrum again, each partial one more hop on
         passed     // straight through: no stretch, pitch or formant to apply
     };
-    void windowInput (long long centre, bool ownSideOnly) noexcept;
+    void windowInput (long long centre, bool ownSideOnly, bool shortWindow = false) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
@@ -74,6 +77,8 @@ private:
     void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
+    void noteMissingWindow (long long start) noexcept;
+    void restoreCoverage (long long start) noexcept;
     void resample() noexcept;
     struct Mapping
     {
@@ -89,6 +94,7 @@ private:
     RingIndex stretchedRing;
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
+    int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
     int cepstralOrder = 0;
     int envelopeSize = 0;
     float windowScale = 0.0f;
@@ -106,6 +112,15 @@ private:
     float* spectrumIm[VarnelCore::maxChannels] {};
     float* stretched[VarnelCore::maxChannels] {};
     float nyquist[VarnelCore::maxChannels] {}; // the real bin at half the rate, rotated to the output
+
+    // ---- windows cut or shortened at an onset: the last windowed frame's samples
+    // [seenFirst, seenEnd) hold input under analysisWindow, and missing[] is the part of the
+    // frames' summed window products (analysis by synthesis) such windows took from each
+    // stretched sample (a ring like the stretched signal)
+    int seenFirst = 0, seenEnd = 0;
+    const float* analysisWindow = nullptr; // the window the last frame was analysed with
+    float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
+    float* missing = nullptr;
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;

@@ -103,16 +103,18 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 struct DrumCase
 {
     float speedPercent, pitch;
+    double levelToleranceDb;
 };
 
-// Hits land where the stretch puts them, evenly, whatever the speed and pitch; pitched down, the
-// groove keeps its level.
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch, and the groove
+// keeps its level; pitched down, the attacks' one-to-one frames are not drawn out by the
+// resampler into a louder groove.
 TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f },
-                              DrumCase { 100.0f, -12.0f } })
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f, 1.5 }, DrumCase { 75.0f, 0.0f, 1.5 }, DrumCase { 150.0f, 0.0f, 1.5 },
+                              DrumCase { 100.0f, -12.0f, 0.5 } })
     {
         const double speed = c.speedPercent / 100.0;
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
@@ -121,7 +123,7 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
         EXPECT_GE (timing.hits, 12) << label;
         EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
-        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 1.5) << label;
+        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, c.levelToleranceDb) << label;
     }
 }
 } // namespace

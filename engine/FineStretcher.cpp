@@ -26,6 +26,7 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
+constexpr float shortLockSpeed = 2.0f / 3.0f; // at most this speed, only the attack's own frame steps one to one
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -85,6 +86,11 @@ bool FineStretcher::build() noexcept
     // Frames step one to one while an onset lies within the middle half of their window: enough
     // for the attack to come out as it went in; the frames beyond see only their side of it.
     onsetReach = N / 4;
+    onsetSpan = N / 4;
+    // Slowed well down, the frame over an onset holds about 15 ms after the attack as they went
+    // in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
+    lockSpan = 5 * N / 32;
+    attackSpan = N / 64;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
     // The envelope follows a voice's formants from a frame half as long as the stretch's.
     envelopeSize = N / 2;
@@ -120,7 +126,9 @@ bool FineStretcher::build() noexcept
     envelopeWindow = core.allocateFloats ("fineEnvelopeWindow", envelopeSize);
     envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
-    if (! (window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    missing = core.allocateFloats ("fineMissing", stretchedSize);
+    onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
+    if (! (missing && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -137,6 +145,12 @@ bool FineStretcher::build() noexcept
     for (int i = 0; i < N; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / N));
     windowScale = 1.0f / ((float) N * 0.375f * (float) overlap);
+    // Pitched down, the frames over an attack see only the middle quarter of their window, as the
+    // resampler draws what they hold out by the pitch's reciprocal.
+    std::fill_n (onsetWindow, N, 0.0f);
+    for (int i = 0; i < onsetSpan; ++i)
+        onsetWindow[half - onsetSpan / 2 + i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / onsetSpan));
+    analysisWindow = window;
     for (int i = 0; i < envelopeSize; ++i)
         envelopeWindow[i] = (float) (0.5 - 0.5 * std::cos (twoPi * i / envelopeSize));
     level.prepare (window, hop);
@@ -162,6 +176,9 @@ void FineStretcher::reset() noexcept
         std::fill_n (stretched[ch], stretchedSize, 0.0f);
         previousSample[ch] = 0.0f;
     }
+    std::fill_n (missing, stretchedSize, 0.0f);
+    seenFirst = 0;
+    seenEnd = N;
     std::fill_n (previousRe, bins, 1.0f);
     std::fill_n (previousIm, bins, 0.0f);
     std::fill_n (outputRe, bins, 1.0f);
@@ -186,6 +203,7 @@ void FineStretcher::reset() noexcept
     analysedCentre = 0;
     history = History::none;
     overOnset = false;
+    shortLock = false;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
@@ -235,8 +253,10 @@ void FineStretcher::detectOnsets() noexcept
             if (onsetCount == maxOnsets)
             {
                 std::copy (onsets + 1, onsets + maxOnsets, onsets);
+                std::copy (attacks + 1, attacks + maxOnsets, attacks);
                 --onsetCount;
             }
+            attacks[onsetCount] = steepestIn (detectedUpTo);
             onsets[onsetCount++] = detectedUpTo;
         }
         if (blockEnergyCount < history)
@@ -248,6 +268,28 @@ void FineStretcher::detectOnsets() noexcept
         }
         detectedUpTo += onsetBlock;
     }
+}
+
+// Where in the onset block at start the input moves most from one sample to the next: the attack.
+long long FineStretcher::steepestIn (long long start) const noexcept
+{
+    long long steepest = start;
+    float largest = -1.0f;
+    for (long long i = start; i < start + onsetBlock; ++i)
+    {
+        float change = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float d = inputSample (ch, i) - inputSample (ch, i - 1);
+            change += d * d;
+        }
+        if (change > largest)
+        {
+            largest = change;
+            steepest = i;
+        }
+    }
+    return steepest;
 }
 
 // Filler that reset and flush put in is never emitted; its spans are noted as the input comes.
@@ -316,7 +358,10 @@ void FineStretcher::consumeInputBefore (long long frameIndex) noexcept
     int kept = 0;
     for (int i = 0; i < onsetCount; ++i)
         if (onsets[i] + N >= consumed)
+        {
+            attacks[kept] = attacks[i];
             onsets[kept++] = onsets[i];
+        }
     onsetCount = kept;
 }
 
@@ -362,11 +407,11 @@ void FineStretcher::makeFrame() noexcept
         // frames passed through leave unmeasured: the last two windows are analysed now.
         if (history == History::passed)
         {
-            windowInput (analysedCentre - hop, false);
+            windowInput (analysedCentre - hop, WindowCut::whole);
             analyse (analysedCentre - hop);
             lockPhases (true, 0.0);
             history = History::inputPhases;
-            windowInput (analysedCentre, false);
+            windowInput (analysedCentre, WindowCut::whole);
             analyse (analysedCentre);
             lockPhases (false, (double) hop);
         }
@@ -375,7 +420,16 @@ void FineStretcher::makeFrame() noexcept
     }
     else
     {
-        const bool holdsOnset = onsetWithin (centre - onsetReach, centre + onsetReach);
+        // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
+        // frames over an onset included: their reach shrinks by as much, so that the attack and
+        // the body after it do not come out as much longer and louder.
+        const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
+        // Slowed well down, one-to-one frames over the onset would play the body after the attack
+        // at the input's pace, which then falls short of the stretch: only the frame nearest the
+        // onset holds it (the frames before it step one to one, hop apart, so there is one).
+        shortLock = tag.pitch == 1.0f && tag.speed <= shortLockSpeed;
+        const bool holdsOnset = shortLock ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
+                                          : onsetWithin (centre - reach, centre + reach);
         const long long analysisHop = centre - analysedCentre;
         // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
         // barely moved, so the last one is sustained instead.
@@ -389,7 +443,10 @@ void FineStretcher::makeFrame() noexcept
 
         if (kind != FrameKind::sustained)
         {
-            windowInput (centre, kind == FrameKind::analysed && ! holdsOnset);
+            WindowCut cut = kind == FrameKind::analysed && ! holdsOnset ? WindowCut::ownSide : WindowCut::whole;
+            if (shortLock)
+                cut = holdsOnset ? WindowCut::attack : WindowCut::ownSide;
+            windowInput (centre, cut, holdsOnset && tag.pitch < 1.0f);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
@@ -416,6 +473,7 @@ void FineStretcher::makeFrame() noexcept
             findEnvelope();
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
+    restoreCoverage (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
     framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
@@ -441,7 +499,7 @@ double FineStretcher::nextAnalysisStep() noexcept
     }
     // idealCentre is where the next frame would be without the one-to-one steps.
     idealCentre += nominal;
-    if (overOnset)
+    if (overOnset && ! shortLock)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
     double step = nominal + paybackShare * owed;
@@ -458,25 +516,34 @@ double FineStretcher::nextAnalysisStep() noexcept
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre, bool ownSideOnly) noexcept
+void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWindow) noexcept
 {
+    analysisWindow = shortWindow ? onsetWindow : window;
     // A frame that does not step one to one over an onset sees only its own side of it: its
     // phases would spread the attack over the whole window, before the attack as well as after.
     long long first = centre - half, end = centre + half;
-    for (int i = 0; ownSideOnly && i < onsetCount; ++i)
+    const long long after = shortLock ? attackSpan : 0;
+    for (int i = 0; cut != WindowCut::whole && i < onsetCount; ++i)
     {
-        if (onsets[i] > centre && onsets[i] < end)
+        if (cut == WindowCut::attack)
+        {
+            if (attacks[i] + lockSpan > first && attacks[i] + lockSpan < end)
+                end = attacks[i] + lockSpan;
+        }
+        else if (onsets[i] > centre && onsets[i] < end)
             end = onsets[i];
-        else if (onsets[i] <= centre && onsets[i] > first)
-            first = onsets[i];
+        else if (onsets[i] <= centre && attacks[i] + after > first)
+            first = after > 0 ? attacks[i] + after : onsets[i];
     }
+    seenFirst = (int) (first - (centre - half));
+    seenEnd = (int) (end - (centre - half));
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = frame[ch];
         for (int i = 0; i < N; ++i)
         {
             const long long at = centre - half + i;
-            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * window[i] : 0.0f;
+            x[(i + half) & (N - 1)] = at >= first && at < end ? inputSample (ch, at) * analysisWindow[i] : 0.0f;
         }
     }
 }
@@ -546,6 +613,7 @@ void FineStretcher::passThrough() noexcept
             out[stretchedRing (start + i)] += v * window[i] * scale;
         }
     }
+    noteMissingWindow (start);
     level.addFrame (framesMade, energy, overOnset);
 }
 
@@ -693,6 +761,9 @@ void FineStretcher::synthesise (float pitch) noexcept
     const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
     const bool shaped = core.formantReciprocal != 1.0f;
     const long long start = framesMade * hop;
+    // Slowed well down, a frame gives nothing where its window was cut: the phases it was given
+    // would spread the body it saw back over the attack.
+    const int from = shortLock ? seenFirst : 0, to = shortLock ? seenEnd : N;
     double power = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -725,11 +796,44 @@ void FineStretcher::synthesise (float pitch) noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             power += (double) v * v;
-            out[stretchedRing (start + i)] += v * window[i] * windowScale;
+            if (i >= from && i < to)
+                out[stretchedRing (start + i)] += v * window[i] * windowScale;
         }
     }
+    noteMissingWindow (start);
     // The inverse transform scales by N.
     level.addFrame (framesMade, power / ((double) N * N), overOnset);
+}
+
+// A frame whose window was cut or shortened at an onset leaves a gap in the frames' summed
+// window products around the onset: unmended, what follows the hit comes out thin.
+void FineStretcher::noteMissingWindow (long long start) noexcept
+{
+    if (analysisWindow == window && seenFirst <= 0 && seenEnd >= N)
+        return;
+    for (int i = 0; i < N; ++i)
+    {
+        const float seen = i >= seenFirst && i < seenEnd ? analysisWindow[i] : 0.0f;
+        missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
+    }
+}
+
+// The hop at start, which no later frame reaches, divided by the share of the summed window
+// products its frames gave it; a share under a quarter is taken as a quarter (there the frames
+// hold little but their windows' tails).
+void FineStretcher::restoreCoverage (long long start) noexcept
+{
+    constexpr float fullSum = 0.375f * (float) overlap;
+    constexpr float smallestShare = 0.25f;
+    for (int i = 0; i < hop; ++i)
+    {
+        const int at = stretchedRing (start + i);
+        if (missing[at] <= 0.0f)
+            continue;
+        const float gain = 1.0f / std::max (1.0f - missing[at] / fullSum, smallestShare);
+        for (int ch = 0; ch < channels; ++ch)
+            stretched[ch][at] *= gain;
+    }
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -783,8 +887,11 @@ void FineStretcher::resample() noexcept
         resampled += core.frozen ? core.pitch : mapping.pitch;
         // Read for the last time: cleared for the frames to come.
         for (; clearedUpTo < (long long) resampled - kernelHalfWidth; ++clearedUpTo)
+        {
             for (int ch = 0; ch < channels; ++ch)
                 stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
+            missing[stretchedRing (clearedUpTo)] = 0.0f;
+        }
     }
 }
 

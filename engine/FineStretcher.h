@@ -17,7 +17,13 @@
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
 //   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
-//   on time), and pay back the time it borrowed over the frames after it.
+//   on time), and pay back the time it borrowed over the frames after it. Slowed well down, only
+//   the frame nearest the onset holds it, up to 15 ms after the attack; the frames after it see
+//   the input from just after the attack on and give nothing before it, so that the body that
+//   follows is stretched rather than played at the input's pace. Pitched down, the one-to-one
+//   frames reach less far and see a shorter window, as the resampler draws them out. Where
+//   windows were cut or shortened at an onset, the output is divided by the share of the summed
+//   window products they left.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -49,6 +55,7 @@ private:
     float inputSample (int channel, long long frame) const noexcept;
     FrameTag inputTag (long long frame) const noexcept;
     void detectOnsets() noexcept;
+    long long steepestIn (long long start) const noexcept;
     void followLiveness() noexcept;
     bool isLive (double inputPosition) const noexcept;
     bool onsetWithin (long long first, long long last) const noexcept;
@@ -64,7 +71,14 @@ private:
         sustained, // the last spectrum again, each partial one more hop on
         passed     // straight through: no stretch, pitch or formant to apply
     };
-    void windowInput (long long centre, bool ownSideOnly) noexcept;
+    // Which part of its window a frame sees around the onsets in it.
+    enum class WindowCut
+    {
+        whole,   // steps one to one over an onset, or passes through
+        ownSide, // only its own side of each onset
+        attack   // the one frame over an onset, slowed well down: up to lockSpan after it
+    };
+    void windowInput (long long centre, WindowCut cut, bool shortWindow = false) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
@@ -74,6 +88,8 @@ private:
     void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
+    void noteMissingWindow (long long start) noexcept;
+    void restoreCoverage (long long start) noexcept;
     void resample() noexcept;
     struct Mapping
     {
@@ -89,6 +105,9 @@ private:
     RingIndex stretchedRing;
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
+    int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
+    int lockSpan = 0;   // slowed well down: input after an attack that the frame over it holds
+    int attackSpan = 0; // and that the frames after it leave to that frame
     int cepstralOrder = 0;
     int envelopeSize = 0;
     float windowScale = 0.0f;
@@ -106,6 +125,15 @@ private:
     float* spectrumIm[VarnelCore::maxChannels] {};
     float* stretched[VarnelCore::maxChannels] {};
     float nyquist[VarnelCore::maxChannels] {}; // the real bin at half the rate, rotated to the output
+
+    // ---- windows cut or shortened at an onset: the last windowed frame's samples
+    // [seenFirst, seenEnd) hold input under analysisWindow, and missing[] is the part of the
+    // frames' summed window products (analysis by synthesis) such windows took from each
+    // stretched sample (a ring like the stretched signal)
+    int seenFirst = 0, seenEnd = 0;
+    const float* analysisWindow = nullptr; // the window the last frame was analysed with
+    float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
+    float* missing = nullptr;
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;
@@ -126,7 +154,8 @@ private:
 
     // ---- onsets found ahead, oldest first
     static constexpr int maxOnsets = 64;
-    long long onsets[maxOnsets] {};
+    long long onsets[maxOnsets] {};  // the blocks they were found in
+    long long attacks[maxOnsets] {}; // the steepest sample of each block
     int onsetCount = 0;
     long long detectedUpTo = 0;
     double blockEnergies[8] {};
@@ -163,6 +192,7 @@ private:
     };
     History history = History::none;
     bool overOnset = false; // the last frame stepped one to one over an onset
+    bool shortLock = false; // the last frame's: slowed well down, only one frame holds an onset
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -49,6 +50,8 @@ struct Groove
 {
     std::vector<float> signal;
     std::vector<double> hitFrames;
+    std::vector<int> kinds; // of each hit: kick, snare, hi-hat, tom
+    static constexpr const char* kindNames[] = { "kick", "snare", "hi-hat", "tom" };
 };
 
 // Kick, snare, hi-hat and tom, one hit every 0.3 s, each ringing on under the next ones.
@@ -71,6 +74,7 @@ Groove drumGroove()
         for (std::size_t i = 0; i < hit.size() && at + i < groove.signal.size(); ++i)
             groove.signal[at + i] += 0.4f * hit[i];
         groove.hitFrames.push_back ((double) at);
+        groove.kinds.push_back (pattern[n]);
     }
     return groove;
 }
@@ -103,16 +107,18 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 struct DrumCase
 {
     float speedPercent, pitch;
+    double levelToleranceDb;
 };
 
-// Hits land where the stretch puts them, evenly, whatever the speed and pitch; pitched down, the
-// groove keeps its level.
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch, and the groove
+// keeps its level; pitched down, the attacks' one-to-one frames are not drawn out by the
+// resampler into a louder groove.
 TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f },
-                              DrumCase { 100.0f, -12.0f } })
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f, 1.5 }, DrumCase { 75.0f, 0.0f, 1.5 }, DrumCase { 150.0f, 0.0f, 1.5 },
+                              DrumCase { 100.0f, -12.0f, 0.5 } })
     {
         const double speed = c.speedPercent / 100.0;
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
@@ -121,7 +127,34 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
         EXPECT_GE (timing.hits, 12) << label;
         EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
-        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 1.5) << label;
+        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, c.levelToleranceDb) << label;
     }
+}
+// Slowed down, each hit's body follows the input's, stretched: 10, 20 and 40 ms after the hit
+// (input time), the 10 ms level of the output where the stretch puts that moment stays within
+// 2 dB of the input's, in the median over the hits of each instrument.
+TEST (FineModeRecording, SlowedDrumsKeepTheirBody)
+{
+    const auto groove = drumGroove();
+    ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
+    constexpr double speed = 0.5;
+    const auto output = render (groove.signal, (float) (speed * 100.0), 0.0f);
+    const auto levelAround = [] (const std::vector<float>& x, double centre, double length) {
+        return sound_measures::levelDb (x, { (std::size_t) (centre - 0.5 * length), (std::size_t) length });
+    };
+    for (int kind = 0; kind < 4; ++kind)
+        for (const double ms : { 10.0, 20.0, 40.0 })
+        {
+            std::vector<double> changes;
+            for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+            {
+                if (groove.kinds[n] != kind)
+                    continue;
+                const double at = groove.hitFrames[n] + ms * 1e-3 * rate, length = 0.01 * rate;
+                changes.push_back (levelAround (output, at / speed, length / speed) - levelAround (groove.signal, at, length));
+            }
+            std::nth_element (changes.begin(), changes.begin() + (long) changes.size() / 2, changes.end());
+            EXPECT_NEAR (changes[changes.size() / 2], 0.0, 2.0) << Groove::kindNames[kind] << ", " << ms << " ms after the hit";
+        }
 }
 } // namespace

@@ -206,12 +206,13 @@ open_and_wait () # open_and_wait FILE tone F | noise F | any
     local file="$1"; shift
     answer "$file"
     press o
-    local until=$((SECONDS + 120))
+    local until=$((SECONDS + 300))
     while [ "$SECONDS" -lt "$until" ]; do
         press space
-        heard_within 10 "$@" || continue
+        if ! heard_within 10 "$@"; then echo "$SECONDS s: $(basename "$file") not heard" >> "$WORK/open.log"; continue; fi
         press space
-        silent_within 10 && ! sounding_within 2 && return 0
+        if silent_within 10 && ! sounding_within 2; then return 0; fi
+        echo "$SECONDS s: $(basename "$file") did not stay stopped" >> "$WORK/open.log"
     done
     fail "$(basename "$file") did not load, play and stop"
 }

@@ -169,8 +169,8 @@ def main():
 
     columns = {"fine": (a.binary, []), "classic": (a.binary, ["--classic"])}
     for c in a.column:
-        name, spec = c.split("=", 1)
-        binary, _, flags = spec.partition(":")
+        name, command = c.split("=", 1)
+        binary, _, flags = command.partition(":")
         columns[name] = (binary, flags.split() if flags else [])
     systems = list(columns) + PEERS
     if a.only:

@@ -190,6 +190,8 @@ MainContentComponent::~MainContentComponent()
             source->removeKeyListener (keyForwarder.get());
     forwardKeysOf (*this, false);
     setLookAndFeel (nullptr);
+    // The save job's window lives in the audio host, which outlasts the look and feel.
+    output.saveProgressWindow()->setLookAndFeel (nullptr);
 
     for (auto* button : listenedButtons())
         button->removeListener (this);

@@ -139,6 +139,7 @@ RegionEdits Session::edits() const
 
 void Session::applyRegion (PlayRegion wanted, RegionChange change)
 {
+    // With nothing loaded there is no region; the edits that lead here give the empty one.
     if (player.sample().getNumSamples() == 0)
         return;
 
@@ -163,41 +164,35 @@ void Session::applyRegion (PlayRegion wanted, RegionChange change)
 
 void Session::setEdgeHere (RegionEdge edge)
 {
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (edits().withEdgeAt (region(), edge, heardPosition()), RegionChange::mark);
+    applyRegion (edits().withEdgeAt (region(), edge, heardPosition()), RegionChange::mark);
 }
 
 void Session::setEdgeAtSeconds (RegionEdge edge, double seconds)
 {
     // A typed start past the end (or end before the start) takes the other edge along.
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (edits().withEdgeAt (region(), edge, FileRecord::frameAt (seconds, player.sampleRate())),
-                     RegionChange::refine);
+    applyRegion (edits().withEdgeAt (region(), edge, FileRecord::frameAt (seconds, player.sampleRate())),
+                 RegionChange::refine);
 }
 
 void Session::nudge (RegionEdge edge, double milliseconds)
 {
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (edits().nudged (region(), edge, milliseconds), RegionChange::refine);
+    applyRegion (edits().nudged (region(), edge, milliseconds), RegionChange::refine);
 }
 
 void Session::halve()
 {
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (edits().halved (region()), RegionChange::refine);
+    applyRegion (edits().halved (region()), RegionChange::refine);
 }
 
 void Session::doubleLength()
 {
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (edits().doubled (region()), RegionChange::refine);
+    applyRegion (edits().doubled (region()), RegionChange::refine);
 }
 
 void Session::shift (int direction)
 {
-    if (player.sample().getNumSamples() > 0)
-        applyRegion (direction > 0 ? edits().shiftedForwards (region()) : edits().shiftedBackwards (region()),
-                     RegionChange::refine);
+    applyRegion (direction > 0 ? edits().shiftedForwards (region()) : edits().shiftedBackwards (region()),
+                 RegionChange::refine);
 }
 
 void Session::setSnapEdges (bool on)

@@ -32,9 +32,9 @@ void AudioHost::takeOfferIfNothingRenders()
     if (! outputRunning())
     {
         const juce::ScopedLock sl (deviceManager.getAudioCallbackLock());
-        feeder.takeOffer();
+        samplePlayer.takeOffer();
     }
-    feeder.releaseRetired();
+    samplePlayer.releaseRetired();
 }
 
 void AudioHost::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
@@ -42,7 +42,7 @@ void AudioHost::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
     // The callback then finds its buffers sized; a longer block is rendered in slices of them.
     const auto* device = deviceManager.getCurrentAudioDevice();
     const int outputs = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 2;
-    feeder.reserveBlocks (std::max (outputs, 1), 2 * samplesPerBlockExpected);
+    samplePlayer.reserveBlocks (std::max (outputs, 1), 2 * samplesPerBlockExpected);
 
     // The sample is kept at the device rate: the message thread loads it again when the rate
     // differs from the one it was loaded at.
@@ -65,9 +65,9 @@ void AudioHost::releaseResources()
 
 void AudioHost::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    // The feeder takes a new sample and acts on posted requests inside its block, so it renders
+    // The player takes a new sample and acts on posted requests inside its block, so it renders
     // even while stopped.
-    if (! feeder.renderBlock (info))
+    if (! samplePlayer.renderBlock (info))
         return;
 
     output.push (*info.buffer, info.startSample, info.numSamples);

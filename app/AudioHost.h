@@ -1,5 +1,5 @@
 #pragma once
-#include "Feeder.h"
+#include "Player.h"
 #include "OutputRecorder.h"
 #include "Transport.h"
 
@@ -8,7 +8,7 @@
 #include <atomic>
 #include <optional>
 
-// The audio side of the application: the device manager, the player (the feeder) that the
+// The audio side of the application: the device manager, the player that the
 // device's callback renders, its transport and the recorder of what plays. What the device's
 // threads find out, a device started or stopped and a recording closed by a stop, is handed to
 // the message thread as flags and values it polls.
@@ -24,7 +24,7 @@ public:
     ~AudioHost() override;
 
     juce::AudioDeviceManager& devices() noexcept { return deviceManager; }
-    Feeder& player() noexcept { return feeder; }
+    Player& player() noexcept { return samplePlayer; }
     Transport& transport() noexcept { return transportControl; }
     OutputRecorder& recorder() noexcept { return output; }
 
@@ -47,8 +47,8 @@ public:
 private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer sourcePlayer;
-    Feeder feeder;
-    Transport transportControl { feeder };
+    Player samplePlayer;
+    Transport transportControl { samplePlayer };
     OutputRecorder output;
 
     std::atomic<double> rate { 0.0 };

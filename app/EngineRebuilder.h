@@ -8,7 +8,7 @@
 
 // Makes the engines of a loaded sample anew, in another engine mode, on a thread of its own, so
 // that neither the message thread nor the audio thread waits for them. The audio is shared with
-// the sample playing, not decoded again; a feeder takes the result with offerEngines. One rebuild
+// the sample playing, not decoded again; a player takes the result with offerEngines. One rebuild
 // at a time: starting another ends the one in progress and drops what it made.
 //
 // Threads: everything is called on the message thread; the finished engines are handed over

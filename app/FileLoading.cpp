@@ -78,7 +78,7 @@ void MainContentComponent::loadFinished (FileLoader::Loaded& loaded)
         return;
     }
 
-    feeder.offer (std::move (loaded.sample));
+    player.offer (std::move (loaded.sample));
     host.takeOfferIfNothingRenders();
     // A load started before the engine mode changed brings engines in the mode it had.
     matchEnginesToSelectedMode();

@@ -145,8 +145,8 @@ void MainContentComponent::playFromNeedle()
     playButton.setToggleState (true, juce::dontSendNotification);
     playClicked();
     // The start is posted; a seek posted after it is made in the same block.
-    if (transport.isActive() && from != feeder.regionStart.load())
-        feeder.setStartOrPosition (from);
+    if (transport.isActive() && from != player.regionStart.load())
+        player.setStartOrPosition (from);
 }
 
 void MainContentComponent::openRecent (int number)

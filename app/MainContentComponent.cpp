@@ -369,14 +369,14 @@ void MainContentComponent::timerCallback()
 
 void MainContentComponent::takeBackgroundWork()
 {
-    feeder.releaseRetired();
+    player.releaseRetired();
     if (transport.takeChange())
         transportChanged();
 
     // The sample is kept at the device's rate: a device started at another rate than the one
     // the sample was loaded (or is loading) at needs it loaded again.
     if (host.takeDeviceStart() && currentFile.existsAsFile()
-        && (loader.isLoading() ? loadRate : feeder.sampleRate()) != host.deviceRate())
+        && (loader.isLoading() ? loadRate : player.sampleRate()) != host.deviceRate())
         loadFile (currentFile);
     if (const auto closed = host.takeLossyClose())
         reportMissingAudio (*closed);

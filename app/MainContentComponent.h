@@ -69,7 +69,7 @@ public:
     void timerCallback() override;
     void globalFocusChanged (juce::Component* focused) override;
 
-    // Takes over what the other threads have finished: the feeder's transport changes, rebuilt
+    // Takes over what the other threads have finished: the player's transport changes, rebuilt
     // engines, a finished load, a device started at a new rate, a recording a device's stop
     // closed; frees what the audio thread put aside. The timer calls it every few tens of
     // milliseconds.
@@ -82,7 +82,7 @@ public:
     void showAudioSettings();
 
     // Stops playback and starts loading the file at the device rate in the background; the
-    // feeder gets it and the waveform shows it once loaded. A file that cannot be read, or that
+    // player gets it and the waveform shows it once loaded. A file that cannot be read, or that
     // the engines cannot play, leaves the previous sample in place.
     void loadFile (const juce::File& file);
 
@@ -138,7 +138,7 @@ private:
     void showLoadProgress();
 
     // The "fine" switch: the engine mode of A and B alike. A change makes the loaded sample's
-    // engines anew on the rebuilder's thread, which the feeder takes over at the start of a block.
+    // engines anew on the rebuilder's thread, which the player takes over at the start of a block.
     EngineMode selectedEngineMode() const;
     void engineModeClicked();
     // Starts a rebuild when the engines last offered are not in the selected mode.
@@ -187,7 +187,7 @@ private:
 
     const juce::File storageFolder;
     AudioHost host { storageFolder.getChildFile ("VarnelSettings.xml") };
-    Feeder& feeder = host.player();
+    Player& player = host.player();
     Transport& transport = host.transport();
     OutputRecorder& output = host.recorder();
 
@@ -235,7 +235,7 @@ private:
     TimeDisplay timeDisplay;
     TrainerPanel trainerPanel;
     TuningPanel tuningPanel;
-    Session session { feeder, transport, storageFolder.getChildFile ("files") };
+    Session session { player, transport, storageFolder.getChildFile ("files") };
     std::unique_ptr<juce::KeyListener> keyForwarder;
     juce::Component::SafePointer<juce::Component> keySource; // the top-level component it listens to
     juce::Component::SafePointer<juce::Component> focusedControl; // the control with the focus it also listens to

@@ -6,7 +6,7 @@
 
 void MainContentComponent::streamClicked()
 {
-    if (feeder.sample().getNumSamples() == 0)
+    if (player.sample().getNumSamples() == 0)
         return;
 
     // The button closes an open recording without asking for a new file.
@@ -19,7 +19,7 @@ void MainContentComponent::streamClicked()
     const auto file = chooseOutputFile();
     if (file == juce::File())
         return;
-    if (! output.startRecording (file, feeder.sampleRate(), feeder.sample().getNumChannels()))
+    if (! output.startRecording (file, player.sampleRate(), player.sample().getNumChannels()))
     {
         reportUnwritable (file);
         return;
@@ -30,7 +30,7 @@ void MainContentComponent::streamClicked()
 
 void MainContentComponent::saveClicked()
 {
-    if (feeder.sample().getNumSamples() == 0)
+    if (player.sample().getNumSamples() == 0)
         return;
 
     // A save is not possible while a recording is open, and only its button closes it.
@@ -48,7 +48,7 @@ void MainContentComponent::saveClicked()
         return;
 
     // The selected mode, even while the engines playing are still being made in it.
-    switch (output.save (feeder, selectedEngineMode(), file))
+    switch (output.save (player, selectedEngineMode(), file))
     {
         case OutputRecorder::SaveResult::saved:
             preferences.outputChosen (file);
@@ -86,7 +86,7 @@ void MainContentComponent::stopPlaybackNow()
     transport.stopNow();
     playButton.setButtonText ("play");
     playButton.setToggleState (false, juce::dontSendNotification);
-    // The stop cleared the feeder's freeze; the button shows it.
+    // The stop cleared the player's freeze; the button shows it.
     freezeButton.setToggleState (false, juce::dontSendNotification);
 }
 
@@ -116,5 +116,5 @@ void MainContentComponent::reportSaved (const juce::File& file)
     const double seconds = reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
     showMessage (juce::MessageBoxIconType::InfoIcon, "Saved " + file.getFileName().quoted(),
                  "The output is saved in " + file.getFullPathName().quoted() + ": " + juce::String (seconds, 1)
-                     + " s at " + juce::String (juce::roundToInt (feeder.sampleRate())) + " Hz.");
+                     + " s at " + juce::String (juce::roundToInt (player.sampleRate())) + " Hz.");
 }

@@ -72,15 +72,15 @@ OutputRecorder::ClosedRecording OutputRecorder::endRecording()
     return closed;
 }
 
-OutputRecorder::SaveResult OutputRecorder::save (const Feeder& feeder, EngineMode mode, const juce::File& file)
+OutputRecorder::SaveResult OutputRecorder::save (const Player& player, EngineMode mode, const juce::File& file)
 {
     juce::TemporaryFile pending (file);
-    auto writer = openWriter (pending.getFile(), feeder.sampleRate(), feeder.sample().getNumChannels());
+    auto writer = openWriter (pending.getFile(), player.sampleRate(), player.sample().getNumChannels());
     if (writer == nullptr)
         return SaveResult::unwritable;
 
-    // The job renders a copy of the feeder: the audio callback never waits for it.
-    const bool completed = saveJob.render (feeder, mode, writer.get());
+    // The job renders a copy of the player: the audio callback never waits for it.
+    const bool completed = saveJob.render (player, mode, writer.get());
     // Closing the writer completes the file's header.
     writer = nullptr;
     if (! completed)

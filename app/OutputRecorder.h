@@ -1,6 +1,6 @@
 #pragma once
 #include "BlockRecorder.h"
-#include "Feeder.h"
+#include "Player.h"
 #include "SaveJob.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,10 +54,10 @@ public:
         unwritable
     };
 
-    // [message thread] Renders what the feeder would play into the file, through engines in the
+    // [message thread] Renders what the player would play into the file, through engines in the
     // mode, behind the save job's progress window. Only a complete save replaces the file; a
     // cancelled or failed one leaves it as it was.
-    SaveResult save (const Feeder& feeder, EngineMode mode, const juce::File& file);
+    SaveResult save (const Player& player, EngineMode mode, const juce::File& file);
 
     // The save job's progress window, to give it the application's look.
     juce::AlertWindow* saveProgressWindow() { return saveJob.getAlertWindow(); }

@@ -41,7 +41,7 @@ void MainContentComponent::showRegion()
     std::vector<NamedLoop> named;
     for (const auto& loop : state.loops.loops())
         named.push_back ({ loop.name, loop.start, loop.end });
-    loopList.setLoops (named, state.loops.activeIndex(), feeder.sampleRate());
+    loopList.setLoops (named, state.loops.activeIndex(), player.sampleRate());
     waveform.setLoops (std::move (named), state.loops.activeIndex());
     waveform.repaint();
     showTimes();
@@ -57,5 +57,5 @@ void MainContentComponent::followPlayPosition()
 void MainContentComponent::showTimes()
 {
     const auto region = playRegion();
-    timeDisplay.setTimes (session.state().needle, region.start, region.end, feeder.sample().getNumSamples(), feeder.sampleRate());
+    timeDisplay.setTimes (session.state().needle, region.start, region.end, player.sample().getNumSamples(), player.sampleRate());
 }

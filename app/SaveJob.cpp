@@ -6,9 +6,9 @@ SaveJob::SaveJob()
 {
 }
 
-bool SaveJob::render (const Feeder& source, EngineMode mode, juce::AudioFormatWriter* output)
+bool SaveJob::render (const Player& source, EngineMode mode, juce::AudioFormatWriter* output)
 {
-    copy = std::make_unique<Feeder>();
+    copy = std::make_unique<Player>();
     if (! copy->installSample (source.sharedSample(), source.sampleRate(), mode))
         return false;
     copy->copyControlsFrom (source);

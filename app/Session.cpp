@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-Session::Session (Feeder& p, Transport& t, const juce::File& memoryFolder)
+Session::Session (Player& p, Transport& t, const juce::File& memoryFolder)
     : player (p), transport (t), memory (memoryFolder)
 {
     applySound();
@@ -254,7 +254,7 @@ void Session::followPlayPosition()
     const auto position = player.playPosition.load();
     // A playback that ended after the read put the position back at the region's start: the
     // needle keeps the place it had reached, which the memory keeps once playback pauses.
-    if (player.state.load() != Feeder::TransportState::stopped && position != current.needle)
+    if (player.state.load() != Player::TransportState::stopped && position != current.needle)
     {
         current.needle = position;
         changed();

@@ -1,5 +1,5 @@
 #pragma once
-#include "Feeder.h"
+#include "Player.h"
 #include "FileMemory.h"
 #include "RegionEdits.h"
 #include "SessionState.h"
@@ -9,15 +9,15 @@
 #include <optional>
 
 // The application's state (SessionState) and every action on it, without a GUI. Each action sets
-// the player (the feeder) at once; the views call the actions and then show state(). The file
+// the player at once; the views call the actions and then show state(). The file
 // loaded keeps its settings in the file memory, written once the changes have paused.
 //
-// The play region is the player's: the feeder holds it for the audio thread, and region() reads
+// The play region is the player's: it holds it for the audio thread, and region() reads
 // it back. [message thread]
 class Session final
 {
 public:
-    Session (Feeder& player, Transport& transport, const juce::File& memoryFolder);
+    Session (Player& player, Transport& transport, const juce::File& memoryFolder);
 
     const SessionState& state() const noexcept { return current; }
 
@@ -107,7 +107,7 @@ private:
     RegionEdits edits() const;
     void changed() { pendingChange = changedSinceLook = true; }
 
-    Feeder& player;
+    Player& player;
     Transport& transport;
     FileMemory memory;
     SessionState current;

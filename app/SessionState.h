@@ -6,7 +6,7 @@
 #include "SoundSettings.h"
 
 // The application's state as one value: what the user set and what is known of the file loaded.
-// The play region and the transport are the player's (see Feeder); everything else that the
+// The play region and the transport are the player's (see Player); everything else that the
 // window shows comes from here. [message thread; a plain value]
 struct SessionState
 {

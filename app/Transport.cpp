@@ -1,52 +1,52 @@
 #include "Transport.h"
 
-Transport::Transport (Feeder& f) : feeder (f)
+Transport::Transport (Player& f) : player (f)
 {
 }
 
 Transport::Press Transport::playPressed (bool outputRunning)
 {
-    const bool wasActive = feeder.isActive();
+    const bool wasActive = player.isActive();
     if (! wasActive && ! outputRunning)
         return Press::noOutput;
 
-    feeder.setTransportState (wasActive ? Feeder::TransportRequest::stop : Feeder::TransportRequest::start);
-    feeder.freezeEnabled = false;
-    feeder.pauseEnabled = false;
+    player.setTransportState (wasActive ? Player::TransportRequest::stop : Player::TransportRequest::start);
+    player.freezeEnabled = false;
+    player.pauseEnabled = false;
     return wasActive ? Press::stopping : Press::started;
 }
 
 void Transport::stopNow()
 {
-    feeder.setTransportState (Feeder::TransportRequest::stopNow);
+    player.setTransportState (Player::TransportRequest::stopNow);
 }
 
 void Transport::setPaused (bool on)
 {
-    feeder.pauseEnabled = on;
+    player.pauseEnabled = on;
 }
 
 void Transport::setFrozen (bool on)
 {
-    feeder.freezeEnabled = on;
+    player.freezeEnabled = on;
 }
 
 void Transport::setLooping (bool on)
 {
-    feeder.loopEnabled = on;
+    player.loopEnabled = on;
 }
 
 bool Transport::isPlaying() const
 {
-    return feeder.isActive() && ! feeder.isPaused();
+    return player.isActive() && ! player.isPaused();
 }
 
 bool Transport::isActive() const
 {
-    return feeder.isActive();
+    return player.isActive();
 }
 
 bool Transport::takeChange()
 {
-    return feeder.takeChange();
+    return player.takeChange();
 }

@@ -1,14 +1,14 @@
 #pragma once
-#include "Feeder.h"
+#include "Player.h"
 
-// What the transport buttons ask of the feeder and what they show of it, without a GUI: the
+// What the transport buttons ask of the player and what they show of it, without a GUI: the
 // play button's start and stop, stopping at once, the pause, freeze and loop switches, and
-// whether the feeder plays as the buttons must show it. The feeder acts on every request at the
+// whether the player plays as the buttons must show it. The player acts on every request at the
 // start of its next block; its changes are taken on the message thread with takeChange().
 class Transport
 {
 public:
-    explicit Transport (Feeder& feeder);
+    explicit Transport (Player& player);
 
     enum class Press
     {
@@ -17,7 +17,7 @@ public:
         noOutput  // refused: nothing would play the start, nor ever end it
     };
 
-    // The play button: starts a stopped feeder, stops an active one. Either way freeze and pause
+    // The play button: starts a stopped player, stops an active one. Either way freeze and pause
     // are released.
     Press playPressed (bool outputRunning);
 
@@ -33,9 +33,9 @@ public:
     // Active, even paused: a click on the waveform seeks instead of editing the region.
     bool isActive() const;
 
-    // [message thread] Whether the feeder changed its transport state since the last call.
+    // [message thread] Whether the player changed its transport state since the last call.
     bool takeChange();
 
 private:
-    Feeder& feeder;
+    Player& player;
 };

@@ -9,7 +9,7 @@ const juce::Colour darkslategrey { 0xff2f4f4f };
 
 void MainContentComponent::transportChanged()
 {
-    // The feeder's state now counts, not when the change was flagged.
+    // The player's state now counts, not when the change was flagged.
     if (! transport.isPlaying())
     {
         stopRecording();

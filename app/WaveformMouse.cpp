@@ -4,14 +4,14 @@
 // a marker pressed within reach is dragged, and SHIFT (start) or CTRL / the right button (end)
 // set an edge, playing or not.
 // The waveform forwards its events with positions relative to itself, and its viewport maps
-// columns to frames at whatever zoom it shows. The feeder keeps every region at least its
+// columns to frames at whatever zoom it shows. The player keeps every region at least its
 // shortest length: a click right of the region's end starts a new region there that runs to the
-// sample's end, so the markers always show what the feeder holds.
+// sample's end, so the markers always show what the player holds.
 
 std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWaveform (const juce::MouseEvent& e,
                                                                                       bool clampToView) const
 {
-    const juce::int64 length = feeder.sample().getNumSamples();
+    const juce::int64 length = player.sample().getNumSamples();
     if (length == 0)
         return {};
 
@@ -31,18 +31,18 @@ std::optional<MainContentComponent::WaveformHit> MainContentComponent::hitOnWave
 void MainContentComponent::seek (WaveformHit hit)
 {
     // Outside the marked region playback jumps to the region's start.
-    const auto start = feeder.regionStart.load();
-    if (hit.frame < start || hit.frame > feeder.regionEnd.load())
+    const auto start = player.regionStart.load();
+    if (hit.frame < start || hit.frame > player.regionEnd.load())
         hit.frame = start;
 
-    feeder.setStartOrPosition (hit.frame);
+    player.setStartOrPosition (hit.frame);
 }
 
 std::optional<RegionEdge> MainContentComponent::markerNear (const juce::MouseEvent& e) const
 {
     // Within this many pixels of a marker a press takes hold of it.
     constexpr int reach = 5;
-    if (feeder.sample().getNumSamples() == 0 || e.eventComponent != &waveform)
+    if (player.sample().getNumSamples() == 0 || e.eventComponent != &waveform)
         return std::nullopt;
 
     const int x = juce::roundToInt (e.position.x);
@@ -67,13 +67,13 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& e)
         return;
 
     const bool setsEnd = e.mods.isRightButtonDown() || e.mods.isCtrlDown();
-    // Playing, a plain click seeks; the feeder posts it to the next block.
+    // Playing, a plain click seeks; the player posts it to the next block.
     if (transport.isActive() && ! setsEnd && ! e.mods.isShiftDown())
         seek (*hit);
     else if (setsEnd)
         applyRegion (draggedEdge (RegionEdge::end, hit->frame), Session::RegionChange::mark);
     else
-        applyRegion (RegionEdits (feeder.sample(), feeder.sampleRate()).withEdgeAt (playRegion(), RegionEdge::start, hit->frame),
+        applyRegion (RegionEdits (player.sample(), player.sampleRate()).withEdgeAt (playRegion(), RegionEdge::start, hit->frame),
                      Session::RegionChange::mark);
 }
 
@@ -96,14 +96,14 @@ void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
     }
 
     // Stopped: left of the start the start follows, else the end does.
-    const auto edge = hit->frame < feeder.regionStart.load() ? RegionEdge::start : RegionEdge::end;
+    const auto edge = hit->frame < player.regionStart.load() ? RegionEdge::start : RegionEdge::end;
     applyRegion (draggedEdge (edge, hit->frame), Session::RegionChange::mark);
 }
 
 PlayRegion MainContentComponent::draggedEdge (RegionEdge edge, juce::int64 frame) const
 {
     // A dragged edge stops where the region would become too short; it never jumps past the other.
-    const auto shortest = feeder.shortestRegionFrames();
+    const auto shortest = player.shortestRegionFrames();
     auto region = playRegion();
     if (edge == RegionEdge::start)
         region.start = std::min (frame, region.end - shortest);

@@ -1,5 +1,5 @@
 #pragma once
-// The benchmark material as the feeder gets it from a file: a reader over an in-memory WAV of
+// The benchmark material as the player gets it from a file: a reader over an in-memory WAV of
 // the first `seconds` of the test signal.
 #include "BenchSignal.h"
 

@@ -1,9 +1,9 @@
-// The audio callback's work: renderBlock of the feeder, 44.1 kHz stereo, 512-frame blocks, with
+// The audio callback's work: renderBlock of the player, 44.1 kHz stereo, 512-frame blocks, with
 // configurations A and B at different pitches, over ten minutes of looped audio. Reports the
 // median, 99th and 99.9th percentile and the longest block time, and the 99.9th percentile as
 // a share of the block period (11.6 ms). Times are the thread's CPU time, so that a shared,
 // busy machine taking the core away does not count as work.
-#include "BenchFeeder.h"
+#include "BenchPlayer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +23,13 @@ double threadMicroseconds()
 void BM_RenderBlockPercentiles (benchmark::State& state)
 {
     juce::MemoryBlock file;
-    Feeder feeder;
-    if (! varnelbench::loadMixedFeeder (feeder, file))
+    Player player;
+    if (! varnelbench::loadMixedPlayer (player, file))
     {
         state.SkipWithError ("load refused");
         return;
     }
-    feeder.setTransportState (Feeder::TransportRequest::start);
+    player.setTransportState (Player::TransportRequest::start);
 
     constexpr int blockFrames = varnelbench::blockFrames;
     const int blocks = (int) state.range (0) * varnelbench::sampleRate / blockFrames;
@@ -41,7 +41,7 @@ void BM_RenderBlockPercentiles (benchmark::State& state)
         for (auto& time : microseconds)
         {
             const double start = threadMicroseconds();
-            feeder.renderBlock (juce::AudioSourceChannelInfo (device));
+            player.renderBlock (juce::AudioSourceChannelInfo (device));
             time = threadMicroseconds() - start;
         }
     }

@@ -1,4 +1,4 @@
-// What recording costs the audio callback: the feeder's block with A and B on (44.1 kHz stereo,
+// What recording costs the audio callback: the player's block with A and B on (44.1 kHz stereo,
 // 512-frame blocks, ten minutes of looped audio) followed by the recorder's copy into its FIFO,
 // against the same blocks without recording. Reports the longest block and the 99.9th percentile
 // in wall time, since a recording's cost would show as waiting (a lock, a disk), not as work;
@@ -6,7 +6,7 @@
 // The blocks run at a real-time priority, as an audio thread does, where the system allows it
 // (as root, or with a real-time limit); the longest block is also given without the blocks in
 // which the machine itself stalled (seen by a stall witness), which no program can avoid.
-#include "BenchFeeder.h"
+#include "BenchPlayer.h"
 #include "BlockRecorder.h"
 #include "StallWitness.h"
 
@@ -76,16 +76,16 @@ void BM_CallbackBlockTimes (benchmark::State& state)
 {
     const bool recording = state.range (1) != 0;
     juce::MemoryBlock material;
-    Feeder feeder;
-    if (! varnelbench::loadMixedFeeder (feeder, material))
+    Player player;
+    if (! varnelbench::loadMixedPlayer (player, material))
     {
         state.SkipWithError ("load refused");
         return;
     }
 
     constexpr int blockFrames = varnelbench::blockFrames;
-    feeder.reserveBlocks (varnelbench::numChannels, blockFrames);
-    feeder.setTransportState (Feeder::TransportRequest::start);
+    player.reserveBlocks (varnelbench::numChannels, blockFrames);
+    player.setTransportState (Player::TransportRequest::start);
 
     const auto file = juce::File::createTempFile ("varnel-callback-bench.wav");
     std::unique_ptr<juce::AudioFormatWriter> writer;
@@ -110,7 +110,7 @@ void BM_CallbackBlockTimes (benchmark::State& state)
         for (auto& span : spans)
         {
             span.start = StallWitness::steadySeconds();
-            feeder.renderBlock (juce::AudioSourceChannelInfo (device));
+            player.renderBlock (juce::AudioSourceChannelInfo (device));
             if (recorder != nullptr)
                 recorder->push (device, 0, blockFrames);
             span.end = StallWitness::steadySeconds();

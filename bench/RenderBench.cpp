@@ -3,7 +3,7 @@
 // audio rendered per second.
 #include "BenchMaterial.h"
 #include "OfflineRender.h"
-#include "Feeder.h"
+#include "Player.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,21 +13,21 @@ void BM_OfflineRender (benchmark::State& state)
 {
     juce::MemoryBlock file;
     const auto reader = varnelbench::materialReader (file, 10);
-    Feeder feeder;
-    if (! feeder.loadSample (*reader, varnelbench::sampleRate, EngineMode::classic))
+    Player player;
+    if (! player.loadSample (*reader, varnelbench::sampleRate, EngineMode::classic))
     {
         state.SkipWithError ("load refused");
         return;
     }
-    feeder.pitchA = 3.0f;
-    feeder.pitchB = -5.0f;
-    feeder.mixAmount = 0.5f;
+    player.pitchA = 3.0f;
+    player.pitchB = -5.0f;
+    player.mixAmount = 0.5f;
 
     double seconds = 0;
     for (auto _ : state)
     {
-        offline_render::renderRegion (feeder, nullptr, {});
-        seconds += (double) feeder.sample().getNumSamples() / varnelbench::sampleRate;
+        offline_render::renderRegion (player, nullptr, {});
+        seconds += (double) player.sample().getNumSamples() / varnelbench::sampleRate;
     }
     state.counters["audio_seconds_per_second"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
 }

@@ -1,40 +1,40 @@
 #include "OfflineRender.h"
-#include "Feeder.h"
+#include "Player.h"
 
 namespace offline_render
 {
-bool renderRegion (Feeder& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks)
+bool renderRegion (Player& player, juce::AudioFormatWriter* writer, const Hooks& hooks)
 {
     // This thread renders: it acts on its own start before the first block.
-    feeder.setTransportState (Feeder::TransportRequest::start);
-    feeder.applyPendingRequest();
-    if (! feeder.isActive())
+    player.setTransportState (Player::TransportRequest::start);
+    player.applyPendingRequest();
+    if (! player.isActive())
         return false;
 
-    const double totalFrames = (double) feeder.sample().getNumSamples();
+    const double totalFrames = (double) player.sample().getNumSamples();
     int countdown = 1;
     for (;;)
     {
         if (hooks.shouldExit && hooks.shouldExit())
             return false;
 
-        const int frames = feeder.renderOfflineBlock();
+        const int frames = player.renderOfflineBlock();
         if (writer != nullptr)
         {
-            writer->writeFromAudioSampleBuffer (feeder.renderBuffer, 0, frames);
+            writer->writeFromAudioSampleBuffer (player.renderBuffer, 0, frames);
             writer->flush();
         }
 
         if (countdown == 0)
         {
             if (hooks.setProgress)
-                hooks.setProgress ((double) (feeder.playPosition.load() + Feeder::offlineBlockFrames) / totalFrames);
+                hooks.setProgress ((double) (player.playPosition.load() + Player::offlineBlockFrames) / totalFrames);
             countdown = 32;
         }
         else
             --countdown;
 
-        if (! feeder.isActive())
+        if (! player.isActive())
             return true;
     }
 }

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-class Feeder;
+class Player;
 
-// Renders the feeder's play region once, from freshly reset engines, with the current settings,
+// Renders the player's play region once, from freshly reset engines, with the current settings,
 // faster than real time: the work of the save job, shared with the command-line renderer so that
 // both give identical files for identical settings.
 namespace offline_render
@@ -19,5 +19,5 @@ struct Hooks
 // Writes each block to `writer` (when not null) and flushes it, so the file on disk is always
 // complete. Returns true when the region was rendered to its end, false when asked to exit or
 // when the region is empty.
-bool renderRegion (Feeder& feeder, juce::AudioFormatWriter* writer, const Hooks& hooks);
+bool renderRegion (Player& player, juce::AudioFormatWriter* writer, const Hooks& hooks);
 } // namespace offline_render

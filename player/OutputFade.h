@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// A straight gain ramp over the feeder's output: to silence and back (start, pause, resume) and
+// A straight gain ramp over the player's output: to silence and back (start, pause, resume) and
 // down to nothing over the last frames of a stop's remaining output.
 class OutputFade final
 {

@@ -7,7 +7,7 @@
 
 // A sample ready to play: the audio at the device rate, shared read-only with whoever shows or
 // saves it, and the two engines (configuration A and B) made for it in one engine mode, with the
-// chunk buffer they are fed through. Made on any thread, typically a loader's, so that a feeder
+// chunk buffer they are fed through. Made on any thread, typically a loader's, so that a player
 // can take it over at the start of a block without allocating.
 class PreparedSample final
 {
@@ -31,7 +31,7 @@ public:
     juce::HeapBlock<float> chunk; // interleaved frames going into, or coming out of, an engine
     const int chunkCapacity;      // floats
 
-    // Set by the feeder it is offered to, before the rendering thread can see it: true when it
+    // Set by the player it is offered to, before the rendering thread can see it: true when it
     // only brings new engines for the audio already there, so that playback keeps its place.
     bool replacesEngines = false;
 

@@ -1,5 +1,5 @@
 #include "RegionEdits.h"
-#include "Feeder.h"
+#include "Player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@ RegionEdits::RegionEdits (const juce::AudioBuffer<float>& sampleToEdit, double r
     : sample (sampleToEdit),
       sampleRate (rate),
       frames (sampleToEdit.getNumSamples()),
-      shortest (std::min (Feeder::minimumRegionFrames, frames))
+      shortest (std::min (Player::minimumRegionFrames, frames))
 {
 }
 

@@ -18,8 +18,8 @@ enum class RegionEdge
 };
 
 // The play region's edits made from the keyboard, as pure functions of the region they start
-// from. Each returns the new region, within the sample and never shorter than the feeder's
-// shortest region (Feeder::shortestRegionFrames: Feeder::minimumRegionFrames, or the whole sample
+// from. Each returns the new region, within the sample and never shorter than the player's
+// shortest region (Player::shortestRegionFrames: Player::minimumRegionFrames, or the whole sample
 // when that is shorter); a region given outside those bounds is first brought within them, as
 // fitted() does. An empty sample only has the empty region. Nothing here allocates.
 class RegionEdits final
@@ -37,14 +37,14 @@ public:
     // or moves back from the sample's end when it has no room there.
     PlayRegion fitted (PlayRegion region) const noexcept;
 
-    // An edge set at a frame (the keys "[" and "]" at the play position), as the feeder's own
+    // An edge set at a frame (the keys "[" and "]" at the play position), as the player's own
     // edits set it; where the edge would meet or pass the other one, the other makes room:
     // - a start closer than the shortest region before the end (at it or after it included)
     //   starts a new region there that runs to the sample's end (moving back from it when too
-    //   close), as Feeder::setStartOrPosition does;
+    //   close), as Player::setStartOrPosition does;
     // - an end at or before the start ends a new region there that runs from the sample's start
     //   (at least the shortest region long); an end just after the start keeps the shortest
-    //   region after it, as Feeder::setRegionEnd does.
+    //   region after it, as Player::setRegionEnd does.
     PlayRegion withEdgeAt (PlayRegion region, RegionEdge edge, juce::int64 frame) const noexcept;
 
     // An edge moved by a signed number of milliseconds (rounded to the nearest frame). A nudge

@@ -4,7 +4,7 @@
 #include <functional>
 
 // Turns an audio file into a sample at the rate it will play at, or says in one line what is
-// wrong with the file. Keeps no state: any thread may decode, while the feeder plays on.
+// wrong with the file. Keeps no state: any thread may decode, while the player plays on.
 namespace sample_decoding
 {
 constexpr double lowestFileRate = 8000.0, highestFileRate = 384000.0;

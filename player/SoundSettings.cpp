@@ -1,5 +1,5 @@
 #include "SoundSettings.h"
-#include "Feeder.h"
+#include "Player.h"
 
 double SoundSettings::soundingPitch (int index) const
 {
@@ -7,12 +7,12 @@ double SoundSettings::soundingPitch (int index) const
     return juce::jlimit (-semitoneLimit, semitoneLimit, configurations[(size_t) index].pitch + fineTuneCents / 100.0);
 }
 
-void SoundSettings::applyTo (Feeder& feeder) const
+void SoundSettings::applyTo (Player& player) const
 {
-    feeder.pitchA = (float) soundingPitch (0);
-    feeder.pitchB = (float) soundingPitch (1);
-    feeder.formantA = (float) configurations[0].formant;
-    feeder.formantB = (float) configurations[1].formant;
-    feeder.speedValue = (float) speedValue;
-    feeder.mixAmount = (float) mix;
+    player.pitchA = (float) soundingPitch (0);
+    player.pitchB = (float) soundingPitch (1);
+    player.formantA = (float) configurations[0].formant;
+    player.formantB = (float) configurations[1].formant;
+    player.speedValue = (float) speedValue;
+    player.mixAmount = (float) mix;
 }

@@ -1,10 +1,10 @@
 #pragma once
 #include <array>
 
-class Feeder;
+class Player;
 
 // What the two configurations play and how fast, as the user set it: the one rule by which the
-// application and varnel-render set a feeder, so that "save output" and the renderer render the
+// application and varnel-render set a player, so that "save output" and the renderer render the
 // same settings alike. [any thread; a plain value]
 struct SoundSettings
 {
@@ -28,6 +28,6 @@ struct SoundSettings
     // engines' range.
     double soundingPitch (int index) const;
 
-    // Sets the feeder's pitches, formants, speed and mix. [message thread, or before a render]
-    void applyTo (Feeder& feeder) const;
+    // Sets the player's pitches, formants, speed and mix. [message thread, or before a render]
+    void applyTo (Player& player) const;
 };

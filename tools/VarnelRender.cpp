@@ -1,5 +1,5 @@
 // varnel-render: renders an audio file through Varnel's two configurations into a WAV file, with
-// the same feeder and offline render as the application's "save output".
+// the same player and offline render as the application's "save output".
 
 #include "AudioFormats.h"
 #include "OfflineRender.h"
@@ -9,7 +9,7 @@
 #include "SampleDecoding.h"
 #include "SoundSettings.h"
 #include "SpeedLaw.h"
-#include "Feeder.h"
+#include "Player.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -123,8 +123,8 @@ std::string seconds (double value)
     return text;
 }
 
-// The options as the application's settings, set on the feeder by the same rule.
-void applySettings (Feeder& feeder, const render_options::Options& options, int rate, double cents)
+// The options as the application's settings, set on the player by the same rule.
+void applySettings (Player& player, const render_options::Options& options, int rate, double cents)
 {
     SoundSettings sound;
     sound.configurations = { SoundSettings::Configuration { options.pitchA, options.formantA },
@@ -133,14 +133,14 @@ void applySettings (Feeder& feeder, const render_options::Options& options, int 
     sound.fineTuneCents = cents;
     sound.mix = options.mix;
     sound.speedValue = options.speedValue;
-    sound.applyTo (feeder);
-    feeder.loopEnabled = false;
-    feeder.offlinePasses = options.repeats;
+    sound.applyTo (player);
+    player.loopEnabled = false;
+    player.offlinePasses = options.repeats;
     if (options.trainer)
-        feeder.setPassSpeeds (*options.trainer);
+        player.setPassSpeeds (*options.trainer);
 
     // Compared in seconds before they become frames, so that no number of seconds overflows.
-    const juce::int64 frames = feeder.sample().getNumSamples();
+    const juce::int64 frames = player.sample().getNumSamples();
     const double length = (double) frames / rate;
     const auto frameAt = [&] (double time) { return time >= length ? frames : (juce::int64) std::llround (time * rate); };
     if (options.startSeconds)
@@ -149,12 +149,12 @@ void applySettings (Feeder& feeder, const render_options::Options& options, int 
         if (start >= frames)
             throw Failure { statusBadArguments, "--start is past the end of " + quoted (options.input) + " ("
                                                     + seconds (length) + ")" };
-        feeder.setStartOrPosition (start);
+        player.setStartOrPosition (start);
     }
     if (options.endSeconds)
     {
         // An end past the sample's end is the sample's end; the region keeps at least one frame.
-        feeder.setRegionEnd (std::max (frameAt (*options.endSeconds), feeder.regionStart.load() + 1));
+        player.setRegionEnd (std::max (frameAt (*options.endSeconds), player.regionStart.load() + 1));
     }
 }
 
@@ -230,10 +230,10 @@ void render (const render_options::Options& options)
     const int rate = (int) decoded.rate;
     const int channels = decoded.sample.getNumChannels();
 
-    Feeder feeder;
-    if (! feeder.installSample (std::move (decoded.sample), rate, options.mode))
+    Player player;
+    if (! player.installSample (std::move (decoded.sample), rate, options.mode))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
-    applySettings (feeder, options, rate, cents);
+    applySettings (player, options, rate, cents);
 
     juce::FileOutputStream* stream = output.releaseStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -245,8 +245,8 @@ void render (const render_options::Options& options)
                                                + std::to_string (options.bits) + " bits");
     }
 
-    const double total = feeder.sample().getNumSamples();
-    const double start = (double) feeder.regionStart.load(), end = (double) feeder.regionEnd.load();
+    const double total = player.sample().getNumSamples();
+    const double start = (double) player.regionStart.load(), end = (double) player.regionEnd.load();
     const bool reversed = speed_law::playbackSpeed (options.speedValue).reversed;
     ProgressBar bar (! options.quiet && isatty (STDERR_FILENO));
 
@@ -257,10 +257,10 @@ void render (const render_options::Options& options)
     hooks.setProgress = [&] (double fraction) {
         const double position = fraction * total;
         const double pass = (reversed ? end - position : position - start) / (end - start);
-        bar.show ((std::min (feeder.completedPasses.load(), options.repeats - 1) + pass) / options.repeats);
+        bar.show ((std::min (player.completedPasses.load(), options.repeats - 1) + pass) / options.repeats);
     };
 
-    const bool completed = offline_render::renderRegion (feeder, writer.get(), hooks);
+    const bool completed = offline_render::renderRegion (player, writer.get(), hooks);
     bar.end (completed);
     if (! completed)
     {

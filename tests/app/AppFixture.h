@@ -22,7 +22,7 @@ struct MainContentInspector
           aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), fineButton (c.fineButton), mixSlider (c.mixSlider),
           pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
           pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
-          feeder (c.feeder), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
+          player (c.player), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
           currentFileName (c.currentFileName), session (c.session),
           auxWindows (c.auxWindows), output (c.output),
           loader (c.loader), lastLoadProblem (c.lastLoadProblem),
@@ -58,7 +58,7 @@ struct MainContentInspector
     SemitoneSlider &pitchSlider, &formantSlider;
     SpeedSlider& speedSlider;
     juce::Label &pitchLabel, &speedLabel, &formantLabel;
-    Feeder& feeder;
+    Player& player;
     Waveform& waveform;
     const juce::PropertySet& preferences;
     juce::File& currentFile;

@@ -56,16 +56,16 @@ protected:
         click (ui->playButton);
         renderBlock();
         pumpMessages();
-        ASSERT_TRUE (ui->feeder.isActive());
+        ASSERT_TRUE (ui->player.isActive());
     }
 
     void stopPlaying()
     {
         click (ui->playButton);
-        for (int i = 0; i < 400 && ui->feeder.isActive(); ++i)
+        for (int i = 0; i < 400 && ui->player.isActive(); ++i)
             renderBlock();
         pumpMessages();
-        ASSERT_FALSE (ui->feeder.isActive());
+        ASSERT_FALSE (ui->player.isActive());
     }
 };
 } // namespace
@@ -140,7 +140,7 @@ TEST_F (AppAudioSettings, PlaybackAndTheOutputDialogsCloseTheWindow)
     EXPECT_FALSE (ui->settingsButton.isEnabled()) << "disabled while playing";
 
     click (ui->playButton);
-    while (ui->feeder.isActive())
+    while (ui->player.isActive())
         renderBlock();
     pumpMessages();
     EXPECT_TRUE (ui->settingsButton.isEnabled());
@@ -189,7 +189,7 @@ TEST_F (AppAudioSettings, WithoutARunningOutputPlayIsRefusedAndTheChoiceIsNotKep
         {
             click (ui->playButton);
             pumpMessages();
-            EXPECT_FALSE (ui->feeder.isActive()) << "press " << press;
+            EXPECT_FALSE (ui->player.isActive()) << "press " << press;
             EXPECT_EQ (ui->playButton.getButtonText(), "play");
             EXPECT_FALSE (ui->playButton.getToggleState());
             EXPECT_TRUE (ui->settingsButton.isEnabled());
@@ -240,7 +240,7 @@ TEST_F (AppAudioSettings, SettingsStayDisabledWhilePlayingWhateverTheDialogsDid)
         EXPECT_FALSE (ui->settingsButton.isEnabled());
         click (ui->settingsButton);
         EXPECT_TRUE (openWindows().empty());
-        EXPECT_TRUE (ui->feeder.isActive());
+        EXPECT_TRUE (ui->player.isActive());
 
         if (ui->pauseButton.getToggleState())
             click (ui->pauseButton);

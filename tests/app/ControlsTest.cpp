@@ -77,7 +77,7 @@ TEST_F (AppControls, TheButtonsKeysClickThem)
     const bool looping = ui->loopButton.getToggleState();
     EXPECT_TRUE (ui->press ('l'));
     EXPECT_NE (ui->loopButton.getToggleState(), looping);
-    EXPECT_EQ (ui->feeder.loopEnabled.load(), ui->loopButton.getToggleState());
+    EXPECT_EQ (ui->player.loopEnabled.load(), ui->loopButton.getToggleState());
 
     EXPECT_TRUE (ui->press ('N'));
     EXPECT_TRUE (ui->naturaliseButton.getToggleState());
@@ -85,7 +85,7 @@ TEST_F (AppControls, TheButtonsKeysClickThem)
     // Nothing is loaded: play is disabled and its key does nothing.
     EXPECT_TRUE (ui->press (' '));
     EXPECT_FALSE (ui->playButton.getToggleState());
-    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->player.isActive());
 }
 
 TEST_F (AppControls, SlidersAndLabelsAreSetUpForTheirValues)
@@ -161,7 +161,7 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
         EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
 
     EXPECT_TRUE (ui->loopButton.getToggleState());
-    EXPECT_TRUE (ui->feeder.loopEnabled.load()) << "the loop button's handler ran";
+    EXPECT_TRUE (ui->player.loopEnabled.load()) << "the loop button's handler ran";
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_FALSE (ui->naturaliseButton.getToggleState());
     EXPECT_TRUE (ui->fineButton.getToggleState()) << "the fine mode until another is chosen";
@@ -170,11 +170,11 @@ TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)
     EXPECT_EQ (ui->session.state().selected, 0);
 }
 
-TEST_F (AppControls, LoopFreezeAndPauseSetTheFeedersFlags)
+TEST_F (AppControls, LoopFreezeAndPauseSetThePlayersFlags)
 {
-    for (auto [button, flag] : { std::pair { &ui->loopButton, &ui->feeder.loopEnabled },
-                                 std::pair { &ui->freezeButton, &ui->feeder.freezeEnabled },
-                                 std::pair { &ui->pauseButton, &ui->feeder.pauseEnabled } })
+    for (auto [button, flag] : { std::pair { &ui->loopButton, &ui->player.loopEnabled },
+                                 std::pair { &ui->freezeButton, &ui->player.freezeEnabled },
+                                 std::pair { &ui->pauseButton, &ui->player.pauseEnabled } })
     {
         for (int i = 0; i < 2; ++i)
         {
@@ -189,13 +189,13 @@ TEST_F (AppControls, PlayWithoutASampleStaysStoppedAndSilent)
     click (ui->playButton);
     pumpMessages();
 
-    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->player.isActive());
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
     EXPECT_TRUE (isSilent (renderBlock()));
 }
 
-TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
+TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowThePlayer)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     click (ui->loopButton); // off: the stop request plays out
@@ -206,11 +206,11 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
     ui->auxWindows.add (settingsWindow);
 
     click (ui->playButton);
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_TRUE (ui->player.isActive());
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_FALSE (ui->pauseButton.getToggleState());
-    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
-    EXPECT_FALSE (ui->feeder.pauseEnabled.load());
+    EXPECT_FALSE (ui->player.freezeEnabled.load());
+    EXPECT_FALSE (ui->player.pauseEnabled.load());
     EXPECT_EQ (ui->streamButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2f4f4f));
 
     pumpMessages();
@@ -221,15 +221,15 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowTheFeeder)
 
     // A stop lets the engines' remaining output play out, from the next block on.
     click (ui->playButton);
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_TRUE (ui->player.isActive());
     renderBlock();
-    EXPECT_EQ (ui->feeder.state.load(), Feeder::TransportState::stopping);
+    EXPECT_EQ (ui->player.state.load(), Player::TransportState::stopping);
     pumpMessages();
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");
 
-    for (int block = 0; block < 100 && ui->feeder.isActive(); ++block)
+    for (int block = 0; block < 100 && ui->player.isActive(); ++block)
         renderBlock();
-    ASSERT_FALSE (ui->feeder.isActive());
+    ASSERT_FALSE (ui->player.isActive());
     pumpMessages();
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
@@ -247,15 +247,15 @@ TEST_F (AppControls, PauseSilencesWithinABlockAndResumesWhereItStood)
     click (ui->pauseButton);
     const auto fading = renderBlock();
     EXPECT_TRUE (fading.findMinMax (0, 256, 256).isEmpty()) << "silent before the block's end";
-    const auto position = ui->feeder.playPosition.load();
+    const auto position = ui->player.playPosition.load();
     EXPECT_TRUE (isSilent (renderBlock()));
     EXPECT_TRUE (isSilent (renderBlock()));
-    EXPECT_EQ (ui->feeder.playPosition.load(), position);
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_EQ (ui->player.playPosition.load(), position);
+    EXPECT_TRUE (ui->player.isActive());
 
     click (ui->pauseButton);
     EXPECT_GT (renderedLevel (1), 0.1f);
-    EXPECT_GT (ui->feeder.playPosition.load(), position);
+    EXPECT_GT (ui->player.playPosition.load(), position);
 }
 
 TEST_F (AppControls, PressedPauseButtonBlinksBetweenGoldenrodAndDarkgoldenrod)

@@ -2,7 +2,7 @@
 // what the transport does meanwhile.
 
 #include "AppFixture.h"
-#include "FeederFixture.h"
+#include "PlayerFixture.h"
 
 using namespace app_test;
 
@@ -11,13 +11,13 @@ namespace
 class AppEngineMode : public AppTest
 {
 protected:
-    // Renders blocks, as the device would, until the engines the feeder plays through are in
+    // Renders blocks, as the device would, until the engines the player plays through are in
     // the mode; false when they never come.
     bool enginesBecome (EngineMode mode)
     {
         return pumpUntil ([&] {
             renderBlock();
-            return ! ui->feeder.hasOffer() && FeederInspector::engineMode (ui->feeder) == mode;
+            return ! ui->player.hasOffer() && PlayerInspector::engineMode (ui->player) == mode;
         });
     }
 
@@ -41,26 +41,26 @@ TEST_F (AppEngineMode, TheSwitchRebuildsTheEnginesOfTheLoadedSampleAndAStopKeeps
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     ASSERT_TRUE (ui->fineButton.getToggleState());
-    ASSERT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::fine);
-    ui->feeder.setStartOrPosition (6000);
-    ui->feeder.setRegionEnd (40000);
-    const auto audio = ui->feeder.sharedSample();
+    ASSERT_EQ (PlayerInspector::engineMode (ui->player), EngineMode::fine);
+    ui->player.setStartOrPosition (6000);
+    ui->player.setRegionEnd (40000);
+    const auto audio = ui->player.sharedSample();
 
     for (const EngineMode mode : { EngineMode::classic, EngineMode::fine })
     {
         SCOPED_TRACE (mode == EngineMode::fine ? "back to fine" : "to classic");
-        Varnel* const previous[] { FeederInspector::engine (ui->feeder, 0), FeederInspector::engine (ui->feeder, 1) };
+        Varnel* const previous[] { PlayerInspector::engine (ui->player, 0), PlayerInspector::engine (ui->player, 1) };
         click (ui->fineButton);
         EXPECT_EQ (ui->fineButton.getToggleState(), mode == EngineMode::fine);
 
         ASSERT_TRUE (enginesBecome (mode));
         for (int which : { 0, 1 })
-            EXPECT_NE (FeederInspector::engine (ui->feeder, which), previous[which]);
-        EXPECT_EQ (ui->feeder.sharedSample(), audio);
-        EXPECT_FALSE (ui->feeder.isActive());
+            EXPECT_NE (PlayerInspector::engine (ui->player, which), previous[which]);
+        EXPECT_EQ (ui->player.sharedSample(), audio);
+        EXPECT_FALSE (ui->player.isActive());
         EXPECT_EQ (ui->playButton.getButtonText(), "play");
-        EXPECT_EQ (ui->feeder.regionStart.load(), 6000);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), 40000);
+        EXPECT_EQ (ui->player.regionStart.load(), 6000);
+        EXPECT_EQ (ui->player.regionEnd.load(), 40000);
     }
 }
 
@@ -76,21 +76,21 @@ TEST_F (AppEngineMode, PlaybackAndItsRecordingGoOnThroughTheSwitch)
     play (20);
     pumpMessages();
     ASSERT_EQ (ui->streamButton.getButtonText(), "RECORDING");
-    const auto position = ui->feeder.playPosition.load();
+    const auto position = ui->player.playPosition.load();
 
     click (ui->fineButton);
     ASSERT_TRUE (enginesBecome (EngineMode::classic));
     const auto out = play (40);
     pumpMessages();
 
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_TRUE (ui->player.isActive());
     EXPECT_EQ (ui->playButton.getButtonText(), "stop");
     EXPECT_EQ (ui->streamButton.getButtonText(), "RECORDING");
-    EXPECT_GT (ui->feeder.playPosition.load(), position + 40 * 512) << "not back at the region's start";
+    EXPECT_GT (ui->player.playPosition.load(), position + 40 * 512) << "not back at the region's start";
     // Sounding throughout: the classic mode plays an octave up about 2 dB below the tone.
-    EXPECT_GT (feeder_test::rmsOf (out, 0, out.size()), 0.2);
+    EXPECT_GT (player_test::rmsOf (out, 0, out.size()), 0.2);
     // The left channel's 220 Hz an octave up.
-    EXPECT_NEAR (feeder_test::zeroCrossingFrequency (out.data(), (int) out.size(), deviceRate), 440.0, 10.0);
+    EXPECT_NEAR (player_test::zeroCrossingFrequency (out.data(), (int) out.size(), deviceRate), 440.0, 10.0);
 }
 
 // Loads make their engines in the selected mode, even when it changes while the file loads.
@@ -99,7 +99,7 @@ TEST_F (AppEngineMode, ALoadEndsInTheModeSelectedLast)
     const auto tone = wavFile ("tone.wav");
     click (ui->fineButton); // nothing loaded: nothing to rebuild
     ASSERT_TRUE (loadNow (tone));
-    EXPECT_EQ (FeederInspector::engineMode (ui->feeder), EngineMode::classic);
+    EXPECT_EQ (PlayerInspector::engineMode (ui->player), EngineMode::classic);
 
     component->loadFile (wavFile ("long.wav", 2, 20 * 48000));
     ASSERT_TRUE (component->isLoading());

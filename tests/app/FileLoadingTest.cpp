@@ -49,32 +49,32 @@ protected:
     {
         click (ui->playButton);
         pumpMessages();
-        ASSERT_TRUE (ui->feeder.isActive());
+        ASSERT_TRUE (ui->player.isActive());
         ASSERT_EQ (ui->playButton.getButtonText(), "stop");
     }
 
     void expectLoaded (const juce::String& name, int channels, juce::int64 frames)
     {
         EXPECT_EQ (ui->currentFileName, name);
-        EXPECT_EQ (ui->feeder.sample().getNumChannels(), channels);
-        EXPECT_EQ (ui->feeder.sample().getNumSamples(), frames);
+        EXPECT_EQ (ui->player.sample().getNumChannels(), channels);
+        EXPECT_EQ (ui->player.sample().getNumSamples(), frames);
     }
 };
 } // namespace
 
 TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnds)
 {
-    click (ui->loopButton); // off: the feeder takes the button's state
+    click (ui->loopButton); // off: the player takes the button's state
     const auto file = wavFile ("take.wav", 2, 44100, 44100.0);
 
     ASSERT_TRUE (loadNow (file));
 
     expectLoaded ("take.wav", 2, 48000);
-    EXPECT_EQ (ui->feeder.regionStart.load(), 0);
-    EXPECT_EQ (ui->feeder.regionEnd.load(), 48000);
+    EXPECT_EQ (ui->player.regionStart.load(), 0);
+    EXPECT_EQ (ui->player.regionEnd.load(), 48000);
     EXPECT_EQ (ui->waveform.startMarkerX(), 0);
     EXPECT_EQ (ui->waveform.endMarkerX(), 992);
-    EXPECT_FALSE (ui->feeder.loopEnabled.load());
+    EXPECT_FALSE (ui->player.loopEnabled.load());
     for (auto* button : { &ui->playButton, &ui->pauseButton, &ui->streamButton, &ui->saveButton })
         EXPECT_TRUE (button->isEnabled()) << button->getButtonText();
 
@@ -82,9 +82,9 @@ TEST_F (AppLoading, ALoadShowsTheStoppedSampleAtTheDeviceRateWithMarkersAtItsEnd
     startPlaying();
     click (ui->freezeButton);
     ASSERT_TRUE (loadNow (wavFile ("mono.wav", 1, 24000)));
-    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->player.isActive());
     EXPECT_FALSE (ui->freezeButton.getToggleState());
-    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+    EXPECT_FALSE (ui->player.freezeEnabled.load());
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
     expectLoaded ("mono.wav", 1, 24000);
@@ -105,7 +105,7 @@ TEST_F (AppLoading, AFailedLoadStopsPlaybackAndKeepsThePreviousSample)
 
         EXPECT_FALSE (loadNow (bad));
 
-        EXPECT_FALSE (ui->feeder.isActive());
+        EXPECT_FALSE (ui->player.isActive());
         expectLoaded ("good.wav", 2, 9600);
         EXPECT_EQ (ui->waveform.endMarkerX(), 992);
         pumpMessages();
@@ -124,7 +124,7 @@ TEST_F (AppLoading, ACancelledDialogChangesNothing)
     ui->fileChosen (juce::File());
 
     EXPECT_EQ (ui->currentFile, file);
-    EXPECT_TRUE (ui->feeder.isActive()) << "playback goes on";
+    EXPECT_TRUE (ui->player.isActive()) << "playback goes on";
     EXPECT_EQ (ui->preferences.getValue ("open"), open);
     EXPECT_EQ (ui->preferences.getValue ("save"), save);
     expectLoaded ("tone.wav", 2, 49600);
@@ -170,19 +170,19 @@ TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
 {
     component->filesDropped ({ wavFile ("tone.wav").getFullPathName() }, 0, 0);
     finishLoading();
-    ui->feeder.setRegionEnd (1000);
+    ui->player.setRegionEnd (1000);
 
     component->audio().prepareToPlay (512, deviceRate);
     finishLoading();
-    EXPECT_EQ (ui->feeder.regionEnd.load(), 1000) << "the same rate reloads nothing";
+    EXPECT_EQ (ui->player.regionEnd.load(), 1000) << "the same rate reloads nothing";
 
     startPlaying();
     component->audio().prepareToPlay (512, 44100.0);
     finishLoading();
-    const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the feeder's arithmetic
-    EXPECT_FALSE (ui->feeder.isActive());
+    const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the player's arithmetic
+    EXPECT_FALSE (ui->player.isActive());
     expectLoaded ("tone.wav", 2, resampled);
-    EXPECT_EQ (ui->feeder.regionEnd.load(), resampled) << "the region is the whole sample again";
+    EXPECT_EQ (ui->player.regionEnd.load(), resampled) << "the region is the whole sample again";
 }
 
 TEST_F (AppLoading, AFileThatCannotBeOpenedSaysWhy)
@@ -232,7 +232,7 @@ TEST_F (AppLoading, ALongLoadShowsItsProgressAndCancellingKeepsThePreviousSample
     startPlaying();
 
     component->filesDropped ({ slow.getFullPathName() }, 0, 0);
-    EXPECT_FALSE (ui->feeder.isActive()) << "playback stops at the start of a load";
+    EXPECT_FALSE (ui->player.isActive()) << "playback stops at the start of a load";
     EXPECT_TRUE (ui->loader.isLoading());
     EXPECT_FALSE (ui->loadProgressBar.isVisible()) << "a short load would show nothing";
     EXPECT_EQ (renderBlock().getMagnitude (0, 512), 0.0f) << "the audio callback runs on, silent";

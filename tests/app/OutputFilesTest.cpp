@@ -123,13 +123,13 @@ protected:
     // engine mode.
     juce::File referenceRender (const juce::File& source, const juce::String& name, EngineMode mode)
     {
-        Feeder reference;
+        Player reference;
         juce::WavAudioFormat wav;
         {
             std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
             EXPECT_TRUE (reference.loadSample (*reader, deviceRate, mode));
         }
-        auto& app = ui->feeder;
+        auto& app = ui->player;
         reference.setRegionEnd (app.regionEnd.load());
         reference.setStartOrPosition (app.regionStart.load());
         for (auto [to, from] : { std::pair { &reference.pitchA, &app.pitchA }, { &reference.pitchB, &app.pitchB },
@@ -171,7 +171,7 @@ TEST_F (AppOutputFiles, StreamWaitsWhileStoppedThenRecordsEveryRenderedBlockFrom
     EXPECT_FALSE (ui->output.isRecording());
     expectIndication ("stream output", darkslategrey);
     EXPECT_EQ (ui->saveButton.findColour (juce::TextButton::buttonColourId), darkslategrey);
-    EXPECT_TRUE (ui->feeder.isActive()) << "the recording ends, not the playback";
+    EXPECT_TRUE (ui->player.isActive()) << "the recording ends, not the playback";
 
     const auto file = readWav (out);
     EXPECT_EQ (file.rate, deviceRate);
@@ -218,9 +218,9 @@ TEST_F (AppOutputFiles, ARecordingEndsWithTheRegionAndHoldsTheEnginesTail)
     pumpMessages();
 
     std::vector<juce::AudioBuffer<float>> blocks;
-    for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
+    for (int i = 0; i < 200 && ui->player.isActive(); ++i)
         blocks.push_back (renderBlock());
-    ASSERT_FALSE (ui->feeder.isActive());
+    ASSERT_FALSE (ui->player.isActive());
     pumpMessages();
 
     EXPECT_FALSE (ui->output.isRecording());
@@ -259,7 +259,7 @@ TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
     const auto beforeStop = renderBlocks (8);
     component->audio().releaseResources();
     EXPECT_FALSE (ui->output.isRecording());
-    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->player.isActive());
     pumpMessages();
     expectIndication ("stream output", darkslategrey);
     EXPECT_EQ (readWav (stopped).audio.getNumSamples(), totalFrames (beforeStop));
@@ -349,8 +349,8 @@ TEST_F (AppOutputFiles, ASaveDuringPlaybackStopsItFirstAndACancelLeavesItStopped
 
     save (juce::File()); // cancelled
     EXPECT_EQ (dialogCalls(), 1);
-    EXPECT_FALSE (ui->feeder.isActive());
-    EXPECT_FALSE (ui->feeder.freezeEnabled.load());
+    EXPECT_FALSE (ui->player.isActive());
+    EXPECT_FALSE (ui->player.freezeEnabled.load());
     EXPECT_FALSE (ui->freezeButton.getToggleState());
     EXPECT_EQ (ui->playButton.getButtonText(), "play");
     EXPECT_FALSE (ui->playButton.getToggleState());
@@ -383,8 +383,8 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         load (source);
         if (ui->fineButton.getToggleState() != (c.mode == EngineMode::fine))
             click (ui->fineButton);
-        ui->feeder.setRegionEnd (40000);
-        ui->feeder.setStartOrPosition (6000);
+        ui->player.setRegionEnd (40000);
+        ui->player.setStartOrPosition (6000);
         move (ui->pitchSlider, 3.0);
         move (ui->speedSlider, c.speed);
         if (ui->loopButton.getToggleState() != c.loop)
@@ -400,14 +400,14 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
         const auto out = folder.getChildFile (juce::String ("saved ") + c.name + ".wav");
         save (out);
 
-        EXPECT_FALSE (ui->feeder.isActive());
+        EXPECT_FALSE (ui->player.isActive());
         EXPECT_FALSE (ui->output.isRecording());
         expectIndication ("stream output", darkslategrey);
         EXPECT_EQ (ui->playButton.getButtonText(), "play");
         EXPECT_EQ (ui->loopButton.getToggleState(), c.loop);
-        EXPECT_EQ (ui->feeder.loopEnabled.load(), c.loop) << "looping is as it was";
-        EXPECT_FALSE (ui->feeder.freezeEnabled.load());
-        EXPECT_FALSE (ui->feeder.pauseEnabled.load());
+        EXPECT_EQ (ui->player.loopEnabled.load(), c.loop) << "looping is as it was";
+        EXPECT_FALSE (ui->player.freezeEnabled.load());
+        EXPECT_FALSE (ui->player.pauseEnabled.load());
 
         EXPECT_TRUE (out.hasIdenticalContentTo (referenceRender (source, "reference.wav", c.mode)));
         const auto file = readWav (out);
@@ -434,8 +434,8 @@ TEST_F (AppOutputFiles, WithTheTrainerOnASaveRendersEveryRepeatAtItsSpeed)
 {
     const auto source = audioFile ("tones.wav", tones (2, 96000));
     load (source);
-    ui->feeder.setRegionEnd (60000);
-    ui->feeder.setStartOrPosition (12000);
+    ui->player.setRegionEnd (60000);
+    ui->player.setStartOrPosition (12000);
     ui->trainerPanel.onSettingsChanged ({ 50.0, 10.0, 1, 70.0 });
     ui->press ('t');
     ASSERT_TRUE (ui->trainerRuns());
@@ -444,7 +444,7 @@ TEST_F (AppOutputFiles, WithTheTrainerOnASaveRendersEveryRepeatAtItsSpeed)
     save (out);
     dismissMessages();
 
-    Feeder reference;
+    Player reference;
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
@@ -521,7 +521,7 @@ TEST_F (AppOutputFiles, AnUnwritableFileIsReportedAndNothingStarts)
     pumpMessages();
     renderBlocks (4);
     save (unwritable);
-    EXPECT_FALSE (ui->feeder.isActive()) << "stopped before the dialog";
+    EXPECT_FALSE (ui->player.isActive()) << "stopped before the dialog";
     EXPECT_TRUE (shownMessageTitle().contains ("out.wav")) << shownMessageTitle();
     EXPECT_FALSE (unwritable.exists());
 
@@ -589,7 +589,7 @@ TEST_F (AppOutputFiles, AFullFifoDropsBlocksNotTheAudioAndTheCloseSaysHowMuchIsM
     click (ui->streamButton);
     ASSERT_TRUE (eventually ([] { return shownMessage() != nullptr; }));
 
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_TRUE (ui->player.isActive());
     expectIndication ("stream output", darkslategrey);
     const auto file = readWav (out);
     const int lost = played - file.audio.getNumSamples();

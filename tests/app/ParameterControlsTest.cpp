@@ -7,18 +7,18 @@ namespace
 class AppParameters : public AppTest
 {
 protected:
-    struct FeederValues
+    struct PlayerValues
     {
         float pitchA, formantA, pitchB, formantB;
-        bool operator== (const FeederValues& o) const
+        bool operator== (const PlayerValues& o) const
         {
             return pitchA == o.pitchA && formantA == o.formantA && pitchB == o.pitchB && formantB == o.formantB;
         }
     };
 
-    FeederValues feederValues() const
+    PlayerValues playerValues() const
     {
-        const auto& f = ui->feeder;
+        const auto& f = ui->player;
         return { f.pitchA.load(), f.formantA.load(), f.pitchB.load(), f.formantB.load() };
     }
 
@@ -38,7 +38,7 @@ protected:
     // Channel 0 of the first blocks of a playback started afresh with the current settings.
     std::vector<float> playFromStart (int blocks = 24)
     {
-        ui->feeder.setTransportState (Feeder::TransportRequest::stopNow);
+        ui->player.setTransportState (Player::TransportRequest::stopNow);
         pumpMessages();
         click (ui->playButton);
 
@@ -65,32 +65,32 @@ TEST_F (AppParameters, SelectingAConfigurationShowsItsValuesAndLeavesTheSoundAlo
 {
     move (ui->pitchSlider, 5.0);
     move (ui->formantSlider, -3.0);
-    const FeederValues before { 5.0f, -3.0f, 0.0f, 0.0f };
-    ASSERT_EQ (feederValues(), before);
+    const PlayerValues before { 5.0f, -3.0f, 0.0f, 0.0f };
+    ASSERT_EQ (playerValues(), before);
 
     click (ui->bButton);
     EXPECT_FALSE (ui->aButton.getToggleState());
     EXPECT_EQ (ui->session.state().selected, 1);
     EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
-    EXPECT_EQ (feederValues(), before);
+    EXPECT_EQ (playerValues(), before);
 
     // Only B's fields follow the sliders now.
     move (ui->formantSlider, 2.5);
     move (ui->pitchSlider, -1.0);
-    EXPECT_EQ (feederValues(), (FeederValues { 5.0f, -3.0f, -1.0f, 2.5f }));
+    EXPECT_EQ (playerValues(), (PlayerValues { 5.0f, -3.0f, -1.0f, 2.5f }));
     EXPECT_EQ (ui->config (1), std::make_pair (-1.0, 2.5));
     EXPECT_EQ (ui->config (0), std::make_pair (5.0, -3.0));
 
     click (ui->aButton);
     EXPECT_EQ (ui->session.state().selected, 0);
     EXPECT_EQ (shown(), std::make_pair (5.0, -3.0));
-    EXPECT_EQ (feederValues(), (FeederValues { 5.0f, -3.0f, -1.0f, 2.5f }));
+    EXPECT_EQ (playerValues(), (PlayerValues { 5.0f, -3.0f, -1.0f, 2.5f }));
 
     // Speed and mix exist once, whichever is selected.
     move (ui->mixSlider, 1.0);
     move (ui->speedSlider, -18.0);
-    EXPECT_EQ (ui->feeder.mixAmount.load(), 1.0f);
-    EXPECT_EQ (ui->feeder.speedValue.load(), -18.0f);
+    EXPECT_EQ (ui->player.mixAmount.load(), 1.0f);
+    EXPECT_EQ (ui->player.speedValue.load(), -18.0f);
 }
 
 TEST_F (AppParameters, NaturaliseTiesTheFormantToMinusThePitch)
@@ -100,29 +100,29 @@ TEST_F (AppParameters, NaturaliseTiesTheFormantToMinusThePitch)
 
     click (ui->naturaliseButton);
     EXPECT_EQ (shown(), std::make_pair (4.0, -4.0)) << "switching on acts at once";
-    EXPECT_EQ (ui->feeder.formantA.load(), -4.0f);
+    EXPECT_EQ (ui->player.formantA.load(), -4.0f);
 
     move (ui->pitchSlider, 7.0);
     EXPECT_EQ (shown(), std::make_pair (7.0, -7.0));
     EXPECT_EQ (ui->config (0), std::make_pair (7.0, -7.0));
-    EXPECT_EQ (ui->feeder.formantA.load(), -7.0f);
+    EXPECT_EQ (ui->player.formantA.load(), -7.0f);
 
     // B shows what it stored; the coupling acts again at its next pitch change.
     click (ui->bButton);
     EXPECT_EQ (shown(), std::make_pair (0.0, 3.0));
     move (ui->pitchSlider, 2.0);
     EXPECT_EQ (shown(), std::make_pair (2.0, -2.0));
-    EXPECT_EQ (feederValues(), (FeederValues { 7.0f, -7.0f, 2.0f, -2.0f }));
+    EXPECT_EQ (playerValues(), (PlayerValues { 7.0f, -7.0f, 2.0f, -2.0f }));
 
     click (ui->naturaliseButton);
     move (ui->pitchSlider, 5.0);
     EXPECT_EQ (shown(), std::make_pair (5.0, -2.0)) << "switched off, the formant stays";
 }
 
-TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
+TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndThePlayer)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
-    const juce::int64 length = ui->feeder.sample().getNumSamples();
+    const juce::int64 length = ui->player.sample().getNumSamples();
 
     for (bool bSelected : { false, true })
     {
@@ -132,8 +132,8 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
             click (ui->aButton);
         move (ui->speedSlider, 6.0);
         move (ui->mixSlider, 0.5);
-        ui->feeder.setStartOrPosition (1000);
-        ui->feeder.setRegionEnd (2000);
+        ui->player.setStartOrPosition (1000);
+        ui->player.setRegionEnd (2000);
         click (ui->loopButton);
         click (ui->freezeButton);
         click (ui->naturaliseButton);
@@ -141,9 +141,9 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
 
         click (ui->resetButton);
 
-        EXPECT_EQ (feederValues(), (FeederValues { 0.0f, 0.0f, 0.0f, 0.0f })) << "neither engine keeps old values";
-        EXPECT_EQ (ui->feeder.speedValue.load(), 0.0f);
-        EXPECT_EQ (ui->feeder.mixAmount.load(), 0.0f);
+        EXPECT_EQ (playerValues(), (PlayerValues { 0.0f, 0.0f, 0.0f, 0.0f })) << "neither engine keeps old values";
+        EXPECT_EQ (ui->player.speedValue.load(), 0.0f);
+        EXPECT_EQ (ui->player.mixAmount.load(), 0.0f);
         EXPECT_EQ (ui->config (0), std::make_pair (0.0, 0.0));
         EXPECT_EQ (ui->config (1), std::make_pair (0.0, 0.0));
         EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
@@ -159,8 +159,8 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndTheFeeder)
         click (ui->freezeButton);
 
         // The whole sample is the region again, with no end shading.
-        EXPECT_EQ (ui->feeder.regionStart.load(), 0);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), length);
+        EXPECT_EQ (ui->player.regionStart.load(), 0);
+        EXPECT_EQ (ui->player.regionEnd.load(), length);
         EXPECT_EQ (ui->waveform.startMarkerX(), 0);
         EXPECT_EQ (ui->waveform.endMarkerX(), 992);
     }
@@ -186,7 +186,7 @@ TEST_F (AppParameters, MixIsInaudibleWhileBothConfigurationsAreEqual)
 }
 
 // A double-click returns a control to its default: 0 semitones, 100 % (the speed control's 0),
-// mix 0, and the feeder plays it.
+// mix 0, and the player plays it.
 TEST_F (AppParameters, DoubleClickReturnsAControlToItsDefault)
 {
     ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
@@ -202,8 +202,8 @@ TEST_F (AppParameters, DoubleClickReturnsAControlToItsDefault)
         double moved;
         std::atomic<float>* played;
     };
-    for (const Case& c : { Case { &ui->pitchSlider, 7.0, &ui->feeder.pitchA }, Case { &ui->formantSlider, -5.0, &ui->feeder.formantA },
-                           Case { &ui->speedSlider, 6.0, &ui->feeder.speedValue }, Case { &ui->mixSlider, 0.6, &ui->feeder.mixAmount } })
+    for (const Case& c : { Case { &ui->pitchSlider, 7.0, &ui->player.pitchA }, Case { &ui->formantSlider, -5.0, &ui->player.formantA },
+                           Case { &ui->speedSlider, 6.0, &ui->player.speedValue }, Case { &ui->mixSlider, 0.6, &ui->player.mixAmount } })
     {
         move (*c.slider, c.moved);
         ASSERT_NE (c.played->load(), 0.0f) << c.slider->getName();

@@ -3,7 +3,7 @@
 // each file's memory across a restart.
 
 #include "AppFixture.h"
-#include "FeederFixture.h"
+#include "PlayerFixture.h"
 #include "SpeedLaw.h"
 
 using namespace app_test;
@@ -17,8 +17,8 @@ class AppPractice : public AppTest
 protected:
     static juce::KeyPress key (int code, int mods = 0) { return juce::KeyPress (code, juce::ModifierKeys (mods), 0); }
 
-    juce::int64 start() const { return ui->feeder.regionStart.load(); }
-    juce::int64 end() const { return ui->feeder.regionEnd.load(); }
+    juce::int64 start() const { return ui->player.regionStart.load(); }
+    juce::int64 end() const { return ui->player.regionEnd.load(); }
     double speedPercent() const { return speed_law::percentFromValue (ui->session.state().sound.speedValue); }
 
     void setRegion (juce::int64 from, juce::int64 to) { ui->markRegion (from, to); }
@@ -70,7 +70,7 @@ TEST_F (AppPractice, RegionKeysEditTheRegionToTheMillisecond)
     // Snapping on moves both edges to a crossing of the mixed-down tones (220 and 440 Hz).
     ui->press ('z');
     EXPECT_TRUE (ui->snapButton.getToggleState());
-    const auto& tone = ui->feeder.sample();
+    const auto& tone = ui->player.sample();
     auto mixAt = [&] (juce::int64 frame) { return tone.getSample (0, (int) frame) + tone.getSample (1, (int) frame); };
     for (const auto edge : { start(), end() })
         EXPECT_TRUE (edge == 0 || edge == 96000 || mixAt (edge - 1) * mixAt (edge) <= 0.0f) << "frame " << edge;
@@ -83,19 +83,19 @@ TEST_F (AppPractice, WhilePlayingTheEdgesTakeThePlayPositionWithoutASeek)
     ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, 96000)));
     click (ui->playButton);
     playBlocks (20);
-    const auto position = ui->feeder.playPosition.load();
+    const auto position = ui->player.playPosition.load();
     ASSERT_GT (position, 5000);
 
     ui->press ('[');
     EXPECT_EQ (start(), position);
-    const auto read = FeederInspector::readPosition (ui->feeder, 0);
+    const auto read = PlayerInspector::readPosition (ui->player, 0);
     renderBlock();
-    EXPECT_EQ (FeederInspector::readPosition (ui->feeder, 0), read + 512) << "no seek";
+    EXPECT_EQ (PlayerInspector::readPosition (ui->player, 0), read + 512) << "no seek";
 
     playBlocks (20);
     ui->press (']');
-    EXPECT_EQ (end(), ui->feeder.playPosition.load());
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_EQ (end(), ui->player.playPosition.load());
+    EXPECT_TRUE (ui->player.isActive());
 }
 
 TEST_F (AppPractice, LoopsAreKeptSelectedRenamedAndRemoved)
@@ -139,23 +139,23 @@ TEST_F (AppPractice, StoppingKeepsThePlace)
     click (ui->playButton);
     renderBlock();
     // How far the first block reads ahead of where playing starts: the engines' latency.
-    const auto lead = ui->feeder.playPosition.load();
+    const auto lead = ui->player.playPosition.load();
     playBlocks (30);
     EXPECT_TRUE (ui->press (juce::KeyPress (juce::KeyPress::spaceKey, 0, ' '))) << "stops";
-    for (int i = 0; i < 200 && ui->feeder.isActive(); ++i)
+    for (int i = 0; i < 200 && ui->player.isActive(); ++i)
         playBlocks (1);
-    ASSERT_FALSE (ui->feeder.isActive());
+    ASSERT_FALSE (ui->player.isActive());
     const auto place = ui->needle();
     EXPECT_GT (place, 10000);
 
     ui->press (key (juce::KeyPress::returnKey));
-    ASSERT_TRUE (ui->feeder.isActive());
+    ASSERT_TRUE (ui->player.isActive());
     renderBlock();
-    EXPECT_EQ (ui->feeder.playPosition.load(), place + lead);
+    EXPECT_EQ (ui->player.playPosition.load(), place + lead);
 
     ui->press (key (juce::KeyPress::homeKey));
     renderBlock();
-    EXPECT_LT (ui->feeder.playPosition.load(), 1024);
+    EXPECT_LT (ui->player.playPosition.load(), 1024);
 }
 
 // Keys reach the window wherever the keyboard focus is: no control but a text being typed keeps
@@ -208,11 +208,11 @@ TEST_F (AppPractice, TheTrainerShowsItsSpeedAndEndsWhenTheSpeedIsTakenInHand)
     ui->press ('t');
     ASSERT_TRUE (ui->trainerRuns());
     EXPECT_TRUE (ui->loopButton.getToggleState()) << "the repeats are the loop's";
-    EXPECT_EQ (ui->feeder.offlinePasses.load(), 3) << "a save renders the whole schedule";
+    EXPECT_EQ (ui->player.offlinePasses.load(), 3) << "a save renders the whole schedule";
 
     click (ui->playButton);
     playBlocks (20);
-    const int repeat = ui->feeder.completedPasses.load();
+    const int repeat = ui->player.completedPasses.load();
     ASSERT_EQ (repeat, 1) << "20 blocks at 50 % read one pass of 4800 frames and part of the next";
     EXPECT_NEAR (speed_law::percentFromValue (ui->speedSlider.getValue()), 60.0, 1e-9) << "the second repeat's speed";
 
@@ -260,7 +260,7 @@ TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
     EXPECT_EQ (ui->pitchSlider.getValue(), 2.0);
     EXPECT_EQ (ui->config (0).first, 2.0);
     EXPECT_EQ (ui->tuningPanel.fineTune(), -23.0);
-    EXPECT_EQ (ui->feeder.pitchA.load(), 1.77f);
+    EXPECT_EQ (ui->player.pitchA.load(), 1.77f);
     auto back = ui->record();
     back.audioFile = kept.audioFile;
     EXPECT_TRUE (back == kept);
@@ -283,7 +283,7 @@ TEST_F (AppPractice, TheMeasuredTuningIsCorrectedWithOneClick)
 
     ui->tuneTo440();
     EXPECT_NEAR (ui->tuningPanel.fineTune(), 23.0, 3.0);
-    EXPECT_NEAR (ui->feeder.pitchA.load(), 0.23f, 0.03f);
+    EXPECT_NEAR (ui->player.pitchA.load(), 0.23f, 0.03f);
     EXPECT_NEAR (ui->record().fineTuneCents, 23.0, 3.0) << "kept with the file";
 
     ui->press ('u');

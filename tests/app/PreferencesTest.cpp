@@ -189,7 +189,7 @@ TEST_F (AppPreferences, TheEngineModeIsKeptAndSelectedAgainAtStart)
     build();
     EXPECT_FALSE (ui->fineButton.getToggleState());
     load (wavFile ("tone.wav"));
-    EXPECT_EQ (ui->feeder.engineMode(), EngineMode::classic);
+    EXPECT_EQ (ui->player.engineMode(), EngineMode::classic);
 
     click (ui->fineButton);
     EXPECT_EQ (onDisk (preferencesFile())["engine"], "fine");

@@ -91,7 +91,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
             click (random.nextBool() ? ui->aButton : ui->bButton);
             click (ui->freezeButton);
             click (ui->loopButton);
-            ui->feeder.setStartOrPosition (random.nextInt (48000));
+            ui->player.setStartOrPosition (random.nextInt (48000));
             pumpMessages();
         };
         const auto forSeconds = [&] (double seconds, const std::function<bool()>& until) {
@@ -146,7 +146,7 @@ TEST_F (AppTest, SwitchingTheEngineModeNeverAllocatesFreesLocksOrTouchesAFileOnT
             click (ui->fineButton);
             const auto mode = ui->fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic;
             // Offered in the mode, then taken by the audio thread.
-            if (pumpUntil ([&] { return ui->feeder.engineMode() == mode && ! ui->feeder.hasOffer(); }))
+            if (pumpUntil ([&] { return ui->player.engineMode() == mode && ! ui->player.hasOffer(); }))
                 ++takenOver;
         }
         allFinite = audio.allFinite();
@@ -156,7 +156,7 @@ TEST_F (AppTest, SwitchingTheEngineModeNeverAllocatesFreesLocksOrTouchesAFileOnT
 
     EXPECT_EQ (takenOver, switches);
     EXPECT_TRUE (allFinite);
-    EXPECT_TRUE (ui->feeder.isActive());
+    EXPECT_TRUE (ui->player.isActive());
     EXPECT_EQ (ui->streamButton.getButtonText(), "RECORDING");
     EXPECT_EQ (after.allocations - before.allocations, 0u);
     EXPECT_EQ (after.frees - before.frees, 0u);

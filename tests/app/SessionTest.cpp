@@ -15,62 +15,62 @@ struct Heard
     }
 };
 
-Heard heard (const Feeder& f)
+Heard heard (const Player& f)
 {
     return { f.pitchA.load(), f.formantA.load(), f.pitchB.load(), f.formantB.load() };
 }
 
-// A session over a feeder with nothing loaded, keeping its memory in a scratch folder.
+// A session over a player with nothing loaded, keeping its memory in a scratch folder.
 struct SessionFixture
 {
     SessionFixture() { folder.createDirectory(); }
     ~SessionFixture() { folder.deleteRecursively(); }
 
     const juce::File folder = juce::File::createTempFile ("varnel-session");
-    Feeder feeder;
-    Transport transport { feeder };
-    Session model { feeder, transport, folder };
+    Player player;
+    Transport transport { player };
+    Session model { player, transport, folder };
 };
 } // namespace
 
-// The model alone, without a window: what it holds and what the feeder plays agree after every
+// The model alone, without a window: what it holds and what the player plays agree after every
 // step.
-TEST (Session, EditsTheSelectedConfigurationAndTheFeederPlaysBoth)
+TEST (Session, EditsTheSelectedConfigurationAndThePlayerPlaysBoth)
 {
     SessionFixture fixture;
-    auto& feeder = fixture.feeder;
+    auto& player = fixture.player;
     auto& model = fixture.model;
 
     model.setPitch (5.0);
     model.setFormant (-3.0);
     model.select (1);
     model.setPitch (-1.0);
-    EXPECT_EQ (heard (feeder), (Heard { 5.0f, -3.0f, -1.0f, 0.0f })) << "selecting B changed nothing A plays";
+    EXPECT_EQ (heard (player), (Heard { 5.0f, -3.0f, -1.0f, 0.0f })) << "selecting B changed nothing A plays";
     EXPECT_EQ (model.state().sound.configurations[0].pitch, 5.0);
     EXPECT_EQ (model.state().selectedConfiguration().pitch, -1.0);
 
     // Naturalise acts on the selected configuration at once, and on the other at its next pitch.
     model.setNaturalise (true);
-    EXPECT_EQ (heard (feeder), (Heard { 5.0f, -3.0f, -1.0f, 1.0f }));
+    EXPECT_EQ (heard (player), (Heard { 5.0f, -3.0f, -1.0f, 1.0f }));
     model.select (0);
     EXPECT_EQ (model.state().selectedConfiguration().formant, -3.0);
     model.setPitch (2.0);
-    EXPECT_EQ (heard (feeder), (Heard { 2.0f, -2.0f, -1.0f, 1.0f }));
+    EXPECT_EQ (heard (player), (Heard { 2.0f, -2.0f, -1.0f, 1.0f }));
     model.setNaturalise (false);
     model.setPitch (4.0);
     EXPECT_EQ (model.state().selectedConfiguration().formant, -2.0) << "switched off, the formant stays";
 
     model.setSpeedValue (-18.0);
     model.setMix (0.5);
-    EXPECT_EQ (feeder.speedValue.load(), -18.0f);
-    EXPECT_EQ (feeder.mixAmount.load(), 0.5f);
+    EXPECT_EQ (player.speedValue.load(), -18.0f);
+    EXPECT_EQ (player.mixAmount.load(), 0.5f);
 
     model.select (1);
     model.setNaturalise (true);
     model.reset();
-    EXPECT_EQ (heard (feeder), (Heard { 0.0f, 0.0f, 0.0f, 0.0f }));
-    EXPECT_EQ (feeder.speedValue.load(), 0.0f);
-    EXPECT_EQ (feeder.mixAmount.load(), 0.0f);
+    EXPECT_EQ (heard (player), (Heard { 0.0f, 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ (player.speedValue.load(), 0.0f);
+    EXPECT_EQ (player.mixAmount.load(), 0.0f);
     EXPECT_EQ (model.state().selected, 0);
     EXPECT_TRUE (model.state().naturalise) << "reset leaves naturalise as it was";
 }
@@ -81,25 +81,25 @@ TEST (Session, EditsTheSelectedConfigurationAndTheFeederPlaysBoth)
 TEST (Session, TheFineTuneRaisesBothPitchesAndNothingElse)
 {
     SessionFixture fixture;
-    auto& feeder = fixture.feeder;
+    auto& player = fixture.player;
     auto& model = fixture.model;
     model.setPitch (5.0);
     model.select (1);
     model.setPitch (24.0);
 
     model.setFineTune (-23.0);
-    EXPECT_EQ (heard (feeder), (Heard { 4.77f, 0.0f, 23.77f, 0.0f }));
+    EXPECT_EQ (heard (player), (Heard { 4.77f, 0.0f, 23.77f, 0.0f }));
     EXPECT_EQ (model.state().sound.configurations[0].pitch, 5.0) << "the control still shows the semitones";
 
     model.setFineTune (80.0);
     EXPECT_EQ (model.state().sound.fineTuneCents, 50.0);
-    EXPECT_EQ (heard (feeder), (Heard { 5.5f, 0.0f, 24.0f, 0.0f })) << "B stays at the engines' limit";
+    EXPECT_EQ (heard (player), (Heard { 5.5f, 0.0f, 24.0f, 0.0f })) << "B stays at the engines' limit";
 
     model.setPitch (-3.0);
-    EXPECT_EQ (feeder.pitchB.load(), -2.5f) << "a new pitch keeps the fine tune";
+    EXPECT_EQ (player.pitchB.load(), -2.5f) << "a new pitch keeps the fine tune";
     model.reset();
     EXPECT_EQ (model.state().sound.fineTuneCents, 50.0);
-    EXPECT_EQ (heard (feeder), (Heard { 0.5f, 0.0f, 0.5f, 0.0f }));
+    EXPECT_EQ (heard (player), (Heard { 0.5f, 0.0f, 0.5f, 0.0f }));
 }
 
 // What the memory keeps of a state comes back whole: every field a record holds, the loops to
@@ -158,7 +158,7 @@ TEST (Session, TheMemoryIsWrittenWhenTheChangesPause)
     auto& model = fixture.model;
     juce::AudioBuffer<float> audio (1, 48000);
     audio.clear();
-    ASSERT_TRUE (fixture.feeder.installSample (std::move (audio), 48000.0, EngineMode::classic));
+    ASSERT_TRUE (fixture.player.installSample (std::move (audio), 48000.0, EngineMode::classic));
     model.fileLoaded (juce::File ("/music/take.wav"), "f00d", {});
     const auto written = fixture.folder.getChildFile ("f00d.json");
     EXPECT_FALSE (written.exists()) << "opening changes nothing";

@@ -18,18 +18,18 @@ struct PlayingSetup
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < tone.getNumSamples(); ++i)
                 tone.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
-        EXPECT_TRUE (feeder.installSample (std::move (tone), rate, EngineMode::classic));
-        feeder.reserveBlocks (2, blockFrames);
+        EXPECT_TRUE (player.installSample (std::move (tone), rate, EngineMode::classic));
+        player.reserveBlocks (2, blockFrames);
     }
 
     void renderBlock()
     {
         juce::AudioBuffer<float> device (2, blockFrames);
-        feeder.renderBlock (juce::AudioSourceChannelInfo (device));
+        player.renderBlock (juce::AudioSourceChannelInfo (device));
     }
 
-    Feeder feeder;
-    Transport transport { feeder };
+    Player player;
+    Transport transport { player };
 };
 } // namespace
 
@@ -49,10 +49,10 @@ TEST (Transport, PlayIsRefusedWithoutAnOutputAndStartsAndStopsWithOne)
     EXPECT_TRUE (transport.isPlaying());
     EXPECT_TRUE (transport.takeChange());
 
-    // A stop lets the engines' remaining output play out, then the feeder stops by itself.
+    // A stop lets the engines' remaining output play out, then the player stops by itself.
     transport.setFrozen (true);
     EXPECT_EQ (transport.playPressed (true), Transport::Press::stopping);
-    EXPECT_FALSE (setup.feeder.freezeEnabled.load()) << "the stop releases freeze";
+    EXPECT_FALSE (setup.player.freezeEnabled.load()) << "the stop releases freeze";
     for (int block = 0; block < 100 && transport.isActive(); ++block)
         setup.renderBlock();
     EXPECT_FALSE (transport.isActive());
@@ -71,7 +71,7 @@ TEST (Transport, PauseKeepsPlaybackActiveButNotPlayingAndAStopWhilePausedIsImmed
     EXPECT_FALSE (transport.isPlaying()) << "the play button shows \"play\", a recording closes";
 
     EXPECT_EQ (transport.playPressed (true), Transport::Press::stopping);
-    EXPECT_FALSE (setup.feeder.pauseEnabled.load()) << "the stop releases pause";
+    EXPECT_FALSE (setup.player.pauseEnabled.load()) << "the stop releases pause";
     setup.renderBlock();
     EXPECT_FALSE (transport.isActive()) << "no remaining output plays after a paused stop";
 }
@@ -88,7 +88,7 @@ TEST (Transport, StopNowReleasesFreezeAndPauseAtOnce)
 
     transport.stopNow();
     EXPECT_FALSE (transport.isActive());
-    EXPECT_FALSE (setup.feeder.freezeEnabled.load());
-    EXPECT_FALSE (setup.feeder.pauseEnabled.load());
-    EXPECT_TRUE (setup.feeder.loopEnabled.load()) << "looping is a setting, not a state of playback";
+    EXPECT_FALSE (setup.player.freezeEnabled.load());
+    EXPECT_FALSE (setup.player.pauseEnabled.load());
+    EXPECT_TRUE (setup.player.loopEnabled.load()) << "looping is a setting, not a state of playback";
 }

@@ -1,5 +1,5 @@
 #include "AppFixture.h"
-#include "FeederFixture.h"
+#include "PlayerFixture.h"
 
 #include <set>
 
@@ -30,12 +30,12 @@ protected:
             view.mouseUp (event);
     }
 
-    juce::int64 readPosition() { return FeederInspector::readPosition (ui->feeder, 0); }
+    juce::int64 readPosition() { return PlayerInspector::readPosition (ui->player, 0); }
 
     void loadAndMarkRegion()
     {
         ASSERT_TRUE (loadNow (wavFile ("tone.wav", 2, (int) length)));
-        ASSERT_EQ (ui->feeder.sample().getNumSamples(), length);
+        ASSERT_EQ (ui->player.sample().getNumSamples(), length);
         markRegion();
     }
 
@@ -43,8 +43,8 @@ protected:
     {
         mouse (Action::press, 248.0f, 100.0f, juce::ModifierKeys::shiftModifier);
         mouse (Action::press, 744.0f, 100.0f, juce::ModifierKeys::rightButtonModifier);
-        ASSERT_EQ (ui->feeder.regionStart.load(), 12400);
-        ASSERT_EQ (ui->feeder.regionEnd.load(), 37200);
+        ASSERT_EQ (ui->player.regionStart.load(), 12400);
+        ASSERT_EQ (ui->player.regionEnd.load(), 37200);
     }
 
     // A press or drag while stopped and the region it must leave.
@@ -79,19 +79,19 @@ TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
-        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->player.regionStart.load(), step.start);
+        EXPECT_EQ (ui->player.regionEnd.load(), step.end);
         EXPECT_EQ (ui->waveform.startMarkerX(), (int) (step.start / 50));
         EXPECT_EQ (ui->waveform.endMarkerX(), (int) (step.end / 50));
     }
-    EXPECT_FALSE (ui->feeder.isActive());
+    EXPECT_FALSE (ui->player.isActive());
 }
 
 TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStart)
 {
     loadAndMarkRegion();
     click (ui->playButton);
-    ASSERT_TRUE (ui->feeder.isActive());
+    ASSERT_TRUE (ui->player.isActive());
 
     struct Step
     {
@@ -109,11 +109,11 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
-        ui->feeder.applyPendingRequest(); // as the next audio block does first
+        ui->player.applyPendingRequest(); // as the next audio block does first
         EXPECT_EQ (readPosition(), step.position);
-        EXPECT_EQ (FeederInspector::readPosition (ui->feeder, 1), step.position) << "both engines";
-        EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "the region stays";
-        EXPECT_EQ (ui->feeder.regionEnd.load(), 37200);
+        EXPECT_EQ (PlayerInspector::readPosition (ui->player, 1), step.position) << "both engines";
+        EXPECT_EQ (ui->player.regionStart.load(), 12400) << "the region stays";
+        EXPECT_EQ (ui->player.regionEnd.load(), 37200);
     }
 }
 
@@ -123,9 +123,9 @@ TEST_F (AppMouse, WhilePlayingTheRegionIsSetAndItsMarkersDraggedWithoutASeek)
 {
     loadAndMarkRegion();
     click (ui->playButton);
-    ui->feeder.applyPendingRequest();
+    ui->player.applyPendingRequest();
     mouse (Action::press, 500.0f);
-    ui->feeder.applyPendingRequest();
+    ui->player.applyPendingRequest();
     ASSERT_EQ (readPosition(), 25000);
 
     for (const auto& step : std::initializer_list<RegionEdit> {
@@ -139,14 +139,14 @@ TEST_F (AppMouse, WhilePlayingTheRegionIsSetAndItsMarkersDraggedWithoutASeek)
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
-        ui->feeder.applyPendingRequest();
+        ui->player.applyPendingRequest();
         EXPECT_EQ (readPosition(), 25000) << "no seek";
-        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->player.regionStart.load(), step.start);
+        EXPECT_EQ (ui->player.regionEnd.load(), step.end);
     }
     mouse (Action::release, 200.0f);
     mouse (Action::press, 600.0f);
-    ui->feeder.applyPendingRequest();
+    ui->player.applyPendingRequest();
     EXPECT_EQ (readPosition(), 30000) << "a plain click seeks again";
 }
 
@@ -155,18 +155,18 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
     // No sample: nothing to mark.
     mouse (Action::press, 500.0f);
     mouse (Action::drag, 500.0f);
-    EXPECT_EQ (ui->feeder.regionEnd.load(), 0);
+    EXPECT_EQ (ui->player.regionEnd.load(), 0);
 
     loadAndMarkRegion();
     for (float y : { 0.0f, 3.9f, (float) ui->waveform.getBottom() })
     {
         mouse (Action::press, 500.0f, y);
         mouse (Action::drag, 900.0f, y);
-        EXPECT_EQ (ui->feeder.regionStart.load(), 12400) << "row " << y;
-        EXPECT_EQ (ui->feeder.regionEnd.load(), 37200) << "row " << y;
+        EXPECT_EQ (ui->player.regionStart.load(), 12400) << "row " << y;
+        EXPECT_EQ (ui->player.regionEnd.load(), 37200) << "row " << y;
     }
     mouse (Action::press, 500.0f, 4.0f);
-    EXPECT_EQ (ui->feeder.regionStart.load(), 25000) << "row 4 counts";
+    EXPECT_EQ (ui->player.regionStart.load(), 25000) << "row 4 counts";
 
     click (ui->playButton);
     const auto position = readPosition();
@@ -174,12 +174,12 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
     EXPECT_EQ (readPosition(), position) << "no seek from the top rows";
 }
 
-// Whatever the mouse does while stopped, the region keeps the feeder's shortest length, and the
+// Whatever the mouse does while stopped, the region keeps the player's shortest length, and the
 // markers show it.
 TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
 {
     loadAndMarkRegion();
-    constexpr juce::int64 shortest = Feeder::minimumRegionFrames;
+    constexpr juce::int64 shortest = Player::minimumRegionFrames;
     static_assert (shortest == 480, "the frames below follow from 480");
 
     // Each case starts from the region 12400 .. 37200.
@@ -199,8 +199,8 @@ TEST_F (AppMouse, NoPressOrDragLeavesARegionShorterThanTheMinimum)
         markRegion();
         mouse (c.action, c.x, 100.0f, juce::ModifierKeys (c.mods));
         mouse (Action::release, c.x);
-        EXPECT_EQ (ui->feeder.regionStart.load(), c.start);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), c.end);
+        EXPECT_EQ (ui->player.regionStart.load(), c.start);
+        EXPECT_EQ (ui->player.regionEnd.load(), c.end);
         EXPECT_EQ (ui->waveform.startMarkerX(), (int) (c.start / 50));
         EXPECT_EQ (ui->waveform.endMarkerX(), (int) (c.end / 50));
     }
@@ -217,7 +217,7 @@ TEST_F (AppMouse, AtAZoomPressesAndDragsMapColumnsThroughTheView)
     mouse (Action::drag, 352.0f, onRuler);
     ASSERT_EQ (ui->waveform.viewport().firstFrame(), 6200.0);
     ASSERT_EQ (ui->waveform.viewport().framesPerPixel(), 25.0);
-    ASSERT_EQ (ui->feeder.regionStart.load(), 0) << "the ruler's drag edits nothing";
+    ASSERT_EQ (ui->player.regionStart.load(), 0) << "the ruler's drag edits nothing";
     mouse (Action::release, 352.0f, onRuler);
 
     for (const auto& step : std::initializer_list<RegionEdit> {
@@ -228,8 +228,8 @@ TEST_F (AppMouse, AtAZoomPressesAndDragsMapColumnsThroughTheView)
     {
         SCOPED_TRACE (step.what);
         mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
-        EXPECT_EQ (ui->feeder.regionStart.load(), step.start);
-        EXPECT_EQ (ui->feeder.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->player.regionStart.load(), step.start);
+        EXPECT_EQ (ui->player.regionEnd.load(), step.end);
         EXPECT_EQ (ui->waveform.startMarkerX(), (int) (step.start - 6200) / 25);
         EXPECT_EQ (ui->waveform.endMarkerX(), (int) (step.end - 6200) / 25);
     }
@@ -238,7 +238,7 @@ TEST_F (AppMouse, AtAZoomPressesAndDragsMapColumnsThroughTheView)
     for (auto [x, position] : { std::pair { 500.0f, 18700 }, { 992.0f, 7200 } })
     {
         mouse (Action::press, x);
-        ui->feeder.applyPendingRequest();
+        ui->player.applyPendingRequest();
         EXPECT_EQ (readPosition(), position) << "column " << x << ": inside seeks, outside jumps to the start";
     }
 }
@@ -260,7 +260,7 @@ TEST_F (AppMouse, PlayingAfterAClickRightOfTheRegionSoundsAndMoves)
         const auto block = renderBlock();
         if (i >= 20) // past the engines' start-up
             levels = levels.getUnionWith (block.findMinMax (0, 0, block.getNumSamples()));
-        positions.insert (ui->feeder.playPosition.load());
+        positions.insert (ui->player.playPosition.load());
     }
     EXPECT_GT (levels.getLength(), 0.5f) << "a tone, not an offset";
     EXPECT_GT (positions.size(), 10u) << "the needle moves";

@@ -33,9 +33,9 @@ TEST (SpeedLaw, SlowerThanTwentyFivePercentEitherWayReadsAsTwentyFiveForwards)
     }
 }
 
-// What is shown is what plays: the direction the feeder takes, around the turn especially, and
-// its speed but for the feeder's single precision and its factor, a little over a twelfth.
-TEST (SpeedLaw, PercentFromValueIsWhatTheFeederPlays)
+// What is shown is what plays: the direction the player takes, around the turn especially, and
+// its speed but for the player's single precision and its factor, a little over a twelfth.
+TEST (SpeedLaw, PercentFromValueIsWhatThePlayerPlays)
 {
     for (int i = 0; i <= 48000; ++i)
     {
@@ -47,7 +47,7 @@ TEST (SpeedLaw, PercentFromValueIsWhatTheFeederPlays)
         ASSERT_NEAR (std::fabs (shown), played.percent, played.percent * 2e-6) << value;
     }
 
-    // A double just beyond -12 reaches the feeder as -12: forwards.
+    // A double just beyond -12 reaches the player as -12: forwards.
     EXPECT_GT (percentFromValue (-12.0 - 1e-10), 0.0);
     EXPECT_LT (percentFromValue (std::nextafter (-12.0f, -13.0f)), 0.0);
 }

@@ -1,4 +1,4 @@
-#include "Feeder.h"
+#include "Player.h"
 #include "RegionEdits.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace
 // One second at 44.1 kHz: 10 ms is 441 frames, 100 ms 4410, and the shortest region 480.
 constexpr double rate = 44100.0;
 constexpr juce::int64 frames = 44100;
-constexpr juce::int64 shortest = Feeder::minimumRegionFrames;
+constexpr juce::int64 shortest = Player::minimumRegionFrames;
 static_assert (shortest == 480, "the cases below are worked out for 480 frames");
 
 using RegionEdit = std::function<PlayRegion (const RegionEdits&, PlayRegion)>;
@@ -138,22 +138,22 @@ TEST (RegionEditsOfTinySamples, KeepTheWholeSample)
     }
 }
 
-// Setting an edge at a frame agrees with the feeder's own edits (a click on the waveform) wherever
-// those move it; the feeder only differs by keeping its start where an end comes at or before it.
-TEST (RegionEditsAndFeeder, SetTheSameRegionForTheSameEdit)
+// Setting an edge at a frame agrees with the player's own edits (a click on the waveform) wherever
+// those move it; the player only differs by keeping its start where an end comes at or before it.
+TEST (RegionEditsAndPlayer, SetTheSameRegionForTheSameEdit)
 {
-    Feeder feeder;
-    ASSERT_TRUE (feeder.installSample (juce::AudioBuffer<float> (1, (int) frames), rate, EngineMode::classic));
-    const RegionEdits edits (feeder.sample(), rate);
-    ASSERT_EQ (edits.shortestRegionFrames(), feeder.shortestRegionFrames());
+    Player player;
+    ASSERT_TRUE (player.installSample (juce::AudioBuffer<float> (1, (int) frames), rate, EngineMode::classic));
+    const RegionEdits edits (player.sample(), rate);
+    ASSERT_EQ (edits.shortestRegionFrames(), player.shortestRegionFrames());
 
-    const auto feederRegion = [&] { return PlayRegion { feeder.regionStart.load(), feeder.regionEnd.load() }; };
-    const auto setFeederRegion = [&] (PlayRegion r)
+    const auto playerRegion = [&] { return PlayRegion { player.regionStart.load(), player.regionEnd.load() }; };
+    const auto setPlayerRegion = [&] (PlayRegion r)
     {
-        feeder.setRegionEnd (frames);
-        feeder.setStartOrPosition (r.start);
-        feeder.setRegionEnd (r.end);
-        ASSERT_EQ (feederRegion(), r);
+        player.setRegionEnd (frames);
+        player.setStartOrPosition (r.start);
+        player.setRegionEnd (r.end);
+        ASSERT_EQ (playerRegion(), r);
     };
 
     for (const PlayRegion from : { middle, PlayRegion { 0, frames }, PlayRegion { 43000, frames } })
@@ -161,15 +161,15 @@ TEST (RegionEditsAndFeeder, SetTheSameRegionForTheSameEdit)
         for (const juce::int64 frame : { (juce::int64) -1, (juce::int64) 0, (juce::int64) 900, from.start + 1, from.end - shortest,
                                          from.end - 1, from.end, from.end + 1, frames - 1, frames, frames + 1 })
         {
-            setFeederRegion (from);
-            feeder.setStartOrPosition (frame);
-            EXPECT_EQ (feederRegion(), edits.withEdgeAt (from, RegionEdge::start, frame)) << "start at " << frame;
+            setPlayerRegion (from);
+            player.setStartOrPosition (frame);
+            EXPECT_EQ (playerRegion(), edits.withEdgeAt (from, RegionEdge::start, frame)) << "start at " << frame;
 
             if (frame > from.start)
             {
-                setFeederRegion (from);
-                feeder.setRegionEnd (frame);
-                EXPECT_EQ (feederRegion(), edits.withEdgeAt (from, RegionEdge::end, frame)) << "end at " << frame;
+                setPlayerRegion (from);
+                player.setRegionEnd (frame);
+                EXPECT_EQ (playerRegion(), edits.withEdgeAt (from, RegionEdge::end, frame)) << "end at " << frame;
             }
         }
     }

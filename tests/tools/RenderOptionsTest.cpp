@@ -199,7 +199,7 @@ TEST (RenderOptionsMode, TheLastOfFineAndClassicWins)
 }
 
 // What a typed percentage finally plays at: through the slider's conversion, its limits and the
-// feeder's law.
+// player's law.
 TEST (RenderOptionsSpeed, TypedPercentPlaysAsTheSliderWould)
 {
     struct Case

@@ -112,7 +112,7 @@ TEST_F (SliderView, DraggedSemitonesLandOnHalfStepsUnlessShiftIsHeld)
     EXPECT_DOUBLE_EQ (drag (pitch, 3.7), 3.7);
 }
 
-// The display follows the feeder's law: past -12 the value plays backwards, so it reads so.
+// The display follows the player's law: past -12 the value plays backwards, so it reads so.
 TEST_F (SliderView, SpeedTextIsTheSpeedThatPlaysWithoutTrailingZeros)
 {
     struct Case { double value; const char* text; };

@@ -36,10 +36,10 @@
 // trainer (see SpeedTrainer) makes each pass play at its repeat's speed, taken exactly at the
 // wraps: the engines' input of a pass carries that pass's speed from its first frame, and the
 // speed control then sets only the direction. The speeds depend on nothing but the pass
-// numbers, so a feeder given the same controls (copyControlsFrom) and offlinePasses = N renders
+// numbers, so a player given the same controls (copyControlsFrom) and offlinePasses = N renders
 // offline exactly what playing plays over its first N passes. A seek starts them over, at pass
 // 0's speed.
-class Feeder final
+class Player final
 {
 public:
     enum class TransportState
@@ -58,8 +58,8 @@ public:
     static constexpr double fadeSeconds = 0.005;
     static constexpr double crossFadeSeconds = 0.01;
 
-    Feeder();
-    ~Feeder();
+    Player();
+    ~Player();
 
     // [message thread] Hands over a prepared sample; the rendering thread takes it over at the
     // start of its next block, stopped, with the whole sample as the region. Requests and seeks
@@ -103,10 +103,10 @@ public:
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
-    // [message thread] Gives this feeder another's pitches, formants, speed, trainer, mix, loop,
+    // [message thread] Gives this player another's pitches, formants, speed, trainer, mix, loop,
     // region and offline passes (this one must hold the same sample), so that it renders what the other would
     // play.
-    void copyControlsFrom (const Feeder& other);
+    void copyControlsFrom (const Player& other);
 
     // [message thread, or an offline render's own thread] Posts 0 start, 1 stop now or 2 stop
     // after the remaining output; the latest request wins. The rendering thread acts on it at
@@ -193,7 +193,7 @@ public:
     juce::AudioBuffer<float> renderBuffer;  // real time: B's block; offline: A's block, then the mix
 
 private:
-    friend struct FeederInspector; // tests reach the engines and read positions
+    friend struct PlayerInspector; // tests reach the engines and read positions
 
     // Input still being cross-faded out after a jump: the old stream, as it was mixed when the
     // jump came (a cross-fade or a wrap's lead-in under way goes on fading out at the mix it had).
@@ -285,5 +285,5 @@ private:
     OutputFade fade;
     int crossFadeFrames = 1;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Feeder)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Player)
 };

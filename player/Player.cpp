@@ -1,4 +1,4 @@
-#include "Feeder.h"
+#include "Player.h"
 #include "SampleDecoding.h"
 #include "SpeedLaw.h"
 
@@ -30,18 +30,18 @@ bool configurationsMatch (float pitchA, float formantA, float pitchB, float form
 }
 } // namespace
 
-Feeder::Feeder()
+Player::Player()
     : offeredAudio (std::make_shared<const juce::AudioBuffer<float>>())
 {
 }
 
-Feeder::~Feeder()
+Player::~Player()
 {
     delete offered.exchange (nullptr);
     releaseRetired();
 }
 
-void Feeder::offer (std::unique_ptr<PreparedSample> sample)
+void Player::offer (std::unique_ptr<PreparedSample> sample)
 {
     if (sample == nullptr)
         return;
@@ -66,7 +66,7 @@ void Feeder::offer (std::unique_ptr<PreparedSample> sample)
     delete offered.exchange (sample.release(), std::memory_order_acq_rel);
 }
 
-bool Feeder::offerEngines (std::unique_ptr<PreparedSample> engines)
+bool Player::offerEngines (std::unique_ptr<PreparedSample> engines)
 {
     if (engines == nullptr || engines->audio != offeredAudio || engines->rate != offeredRate)
         return false;
@@ -82,7 +82,7 @@ bool Feeder::offerEngines (std::unique_ptr<PreparedSample> engines)
     return true;
 }
 
-bool Feeder::takeOffer() noexcept
+bool Player::takeOffer() noexcept
 {
     // The sample put aside last time must have been freed, or this one would have nowhere to go.
     if (offered.load (std::memory_order_acquire) == nullptr || retired.load (std::memory_order_acquire) != nullptr)
@@ -116,7 +116,7 @@ bool Feeder::takeOffer() noexcept
 
 // The engines were replaced under the same audio: the new ones read on from where engine A had
 // read to, set up as a start sets them up; the transport goes on as it was.
-void Feeder::continueWithNewEngines()
+void Player::continueWithNewEngines()
 {
     const juce::int64 position = feedA.readPosition;
     feedA = EngineFeed::startingAt (current->engineA, position);
@@ -127,12 +127,12 @@ void Feeder::continueWithNewEngines()
         feed->engine->reset();
 }
 
-void Feeder::releaseRetired()
+void Player::releaseRetired()
 {
     delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode)
+bool Player::installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode)
 {
     auto prepared = PreparedSample::prepare (std::move (sample), sampleRate, mode);
     if (prepared == nullptr)
@@ -143,18 +143,18 @@ bool Feeder::installSample (PreparedSample::Audio sample, double sampleRate, Eng
     return true;
 }
 
-bool Feeder::installSample (juce::AudioBuffer<float>&& sample, double sampleRate, EngineMode mode)
+bool Player::installSample (juce::AudioBuffer<float>&& sample, double sampleRate, EngineMode mode)
 {
     return installSample (std::make_shared<const juce::AudioBuffer<float>> (std::move (sample)), sampleRate, mode);
 }
 
-bool Feeder::loadSample (juce::AudioFormatReader& reader, double sampleRate, EngineMode mode)
+bool Player::loadSample (juce::AudioFormatReader& reader, double sampleRate, EngineMode mode)
 {
     auto decoded = sample_decoding::decode (reader, [sampleRate] (double) { return sampleRate; });
     return decoded.decoded() && installSample (std::move (decoded.sample), sampleRate, mode);
 }
 
-void Feeder::copyControlsFrom (const Feeder& other)
+void Player::copyControlsFrom (const Player& other)
 {
     for (auto [to, from] : { std::pair { &pitchA, &other.pitchA }, std::pair { &pitchB, &other.pitchB },
                              std::pair { &formantA, &other.formantA }, std::pair { &formantB, &other.formantB },
@@ -168,19 +168,19 @@ void Feeder::copyControlsFrom (const Feeder& other)
     passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
-void Feeder::setPassSpeeds (const SpeedTrainer& trainer)
+void Player::setPassSpeeds (const SpeedTrainer& trainer)
 {
     postedPassSpeeds = trainer;
     passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
-void Feeder::clearPassSpeeds()
+void Player::clearPassSpeeds()
 {
     postedPassSpeeds.reset();
     passSpeedsMailbox.publish (postedPassSpeeds);
 }
 
-void Feeder::setTransportState (TransportRequest request)
+void Player::setTransportState (TransportRequest request)
 {
     switch (request)
     {
@@ -211,7 +211,7 @@ void Feeder::setTransportState (TransportRequest request)
     noteChange();
 }
 
-bool Feeder::isActive() const noexcept
+bool Player::isActive() const noexcept
 {
     switch (pendingRequest.load (std::memory_order_acquire))
     {
@@ -221,7 +221,7 @@ bool Feeder::isActive() const noexcept
     }
 }
 
-void Feeder::applyPendingRequest()
+void Player::applyPendingRequest()
 {
     // Kept as it was while the message thread is in the middle of publishing new ones.
     passSpeedsMailbox.read (passSpeeds);
@@ -233,7 +233,7 @@ void Feeder::applyPendingRequest()
         seek (frame);
 }
 
-void Feeder::seek (juce::int64 frame) noexcept
+void Player::seek (juce::int64 frame) noexcept
 {
     const auto [start, end] = region();
     if (loopEnabled.load() && (frame < start || frame >= end))
@@ -249,7 +249,7 @@ void Feeder::seek (juce::int64 frame) noexcept
 
 // The stream the feed plays from `from` on, to fade out as it was mixed, for as long as the
 // sample reaches.
-Feeder::CrossFade Feeder::crossFadeAway (const EngineFeed& feed, juce::int64 from) const noexcept
+Player::CrossFade Player::crossFadeAway (const EngineFeed& feed, juce::int64 from) const noexcept
 {
     CrossFade fade;
     if (feed.crossFade.isActive())
@@ -262,13 +262,13 @@ Feeder::CrossFade Feeder::crossFadeAway (const EngineFeed& feed, juce::int64 fro
     return fade;
 }
 
-void Feeder::beginPasses (EngineFeed& feed) noexcept
+void Player::beginPasses (EngineFeed& feed) noexcept
 {
     feed.passes = 0;
     feed.passPercent = passSpeeds ? (float) passSpeeds->speedForRepeat (0) : 0.0f;
 }
 
-void Feeder::applyRequest (int request)
+void Player::applyRequest (int request)
 {
     switch (request)
     {
@@ -294,13 +294,13 @@ void Feeder::applyRequest (int request)
     noteChange();
 }
 
-bool Feeder::canStart (juce::int64 frames) const noexcept
+bool Player::canStart (juce::int64 frames) const noexcept
 {
     // A region shorter than the shortest one would loop a few frames into a constant offset.
     return frames > 0 && regionEnd.load() - regionStart.load() >= std::max ((juce::int64) 1, std::min (minimumRegionFrames, frames));
 }
 
-void Feeder::start()
+void Player::start()
 {
     if (current == nullptr || ! canStart (current->numFrames()))
     {
@@ -331,7 +331,7 @@ void Feeder::start()
     state.store (TransportState::playing, std::memory_order_release);
 }
 
-void Feeder::setStartOrPosition (juce::int64 frame)
+void Player::setStartOrPosition (juce::int64 frame)
 {
     const juce::int64 n = sample().getNumSamples();
     if (n == 0)
@@ -360,7 +360,7 @@ void Feeder::setStartOrPosition (juce::int64 frame)
     }
 }
 
-void Feeder::setRegionEnd (juce::int64 frame)
+void Player::setRegionEnd (juce::int64 frame)
 {
     const juce::int64 n = sample().getNumSamples();
     if (n == 0)
@@ -370,7 +370,7 @@ void Feeder::setRegionEnd (juce::int64 frame)
     regionEnd = std::min (n, std::max (v, regionStart.load() + shortestRegionFrames()));
 }
 
-void Feeder::setRegion (juce::int64 start, juce::int64 end)
+void Player::setRegion (juce::int64 start, juce::int64 end)
 {
     const juce::int64 n = sample().getNumSamples();
     if (n == 0)
@@ -392,7 +392,7 @@ void Feeder::setRegion (juce::int64 start, juce::int64 end)
     }
 }
 
-void Feeder::applyParameters()
+void Player::applyParameters()
 {
     const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));
     reversed = speed.reversed;
@@ -406,12 +406,12 @@ void Feeder::applyParameters()
     }
 }
 
-float Feeder::speedPercentFor (const EngineFeed& feed) const noexcept
+float Player::speedPercentFor (const EngineFeed& feed) const noexcept
 {
     return feed.passPercent > 0.0f ? feed.passPercent : speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed)).percent;
 }
 
-std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
+std::pair<juce::int64, juce::int64> Player::region() const noexcept
 {
     // The two edges are read one after the other while the message thread may be moving them:
     // a region read across two edits is never taken as empty.
@@ -420,7 +420,7 @@ std::pair<juce::int64, juce::int64> Feeder::region() const noexcept
 }
 
 // Playing reached the region's edge without looping.
-void Feeder::endOfRegion()
+void Player::endOfRegion()
 {
     regionEnded = true;
     state.store (pauseEnabled.load() ? TransportState::stopped : TransportState::stopping, std::memory_order_release);
@@ -433,7 +433,7 @@ void Feeder::endOfRegion()
 // asked when the region ends without looping, or when a wrap comes, which begins a chunk of its
 // own so that the new pass's speed applies from its first frame. Moves the feed on only when
 // `advance` (a frozen engine is fed the same frames again).
-int Feeder::fillChunk (EngineFeed& feed, int frames, bool advance)
+int Player::fillChunk (EngineFeed& feed, int frames, bool advance)
 {
     if (reversed && ! feed.lastReversed)
         return fillTurnChunk (feed, frames, advance);
@@ -531,7 +531,7 @@ int Feeder::fillChunk (EngineFeed& feed, int frames, bool advance)
 // A turn to backwards: the chunk is read on forwards from the read position and the engine
 // blends it into its own reverse, which ends at that position; backwards play goes on from the
 // frame before it.
-int Feeder::fillTurnChunk (EngineFeed& feed, int frames, bool advance)
+int Player::fillTurnChunk (EngineFeed& feed, int frames, bool advance)
 {
     const juce::AudioBuffer<float>& audio = *current->audio;
     const int channels = audio.getNumChannels();
@@ -555,7 +555,7 @@ int Feeder::fillTurnChunk (EngineFeed& feed, int frames, bool advance)
     return frames;
 }
 
-void Feeder::reverseChunk (int frames) noexcept
+void Player::reverseChunk (int frames) noexcept
 {
     const int channels = current->numChannels();
     float* const chunk = current->chunk.get();
@@ -564,7 +564,7 @@ void Feeder::reverseChunk (int frames) noexcept
                           chunk + (size_t) j * (size_t) channels);
 }
 
-void Feeder::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
+void Player::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output, int frames)
 {
     const int channels = current->numChannels();
     const int outputChannels = output.getNumChannels();
@@ -590,7 +590,7 @@ void Feeder::readIntoChannels (Varnel& engine, juce::AudioBuffer<float>& output,
 
 // Gives the engine input until it holds a block's output, while playing; pushes its remaining
 // input through, while stopping.
-void Feeder::feedEngine (EngineFeed& feed, int numFrames)
+void Player::feedEngine (EngineFeed& feed, int numFrames)
 {
     Varnel& engine = *feed.engine;
     // Freeze holds only while playing (a frozen engine must not be flushed) and only once the
@@ -632,13 +632,13 @@ void Feeder::feedEngine (EngineFeed& feed, int numFrames)
 }
 
 // Playing, or stopping at the region's end while this engine has yet to be given all of it.
-bool Feeder::isFeeding (const EngineFeed& feed) const noexcept
+bool Player::isFeeding (const EngineFeed& feed) const noexcept
 {
     const auto now = state.load();
     return now == TransportState::playing || (now == TransportState::stopping && regionEnded && ! feed.inputEnded);
 }
 
-int Feeder::readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
+int Player::readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, int numFrames)
 {
     const int frames = std::min (feed.engine->framesAvailable(), numFrames);
     readIntoChannels (*feed.engine, output, frames);
@@ -650,7 +650,7 @@ int Feeder::readFromEngine (EngineFeed& feed, juce::AudioBuffer<float>& output, 
 
 // Up to numFrames frames of A's output into `a` and B's into `b`, mixed into `a` and faded;
 // returns how many frames of `a` are valid.
-int Feeder::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, int numFrames)
+int Player::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b, int numFrames)
 {
     feedEngine (feedA, numFrames);
     feedEngine (feedB, numFrames);
@@ -693,7 +693,7 @@ int Feeder::renderMix (juce::AudioBuffer<float>& a, juce::AudioBuffer<float>& b,
 }
 
 // The remaining output has played: the next start is at the region's start.
-void Feeder::finishPlayback()
+void Player::finishPlayback()
 {
     freezeEnabled = false;
     pauseEnabled = false;
@@ -703,7 +703,7 @@ void Feeder::finishPlayback()
     feedA.readPosition = feedB.readPosition = regionStart.load();
 }
 
-void Feeder::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
+void Player::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames) const
 {
     const float g = configurationsMatch (pitchA.load(), formantA.load(), pitchB.load(), formantB.load()) ? 0.0f : mixAmount.load();
     const int channels = std::min (a.getNumChannels(), b.getNumChannels());
@@ -716,7 +716,7 @@ void Feeder::mixInto (juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     }
 }
 
-void Feeder::reserveBlocks (int channels, int frames)
+void Player::reserveBlocks (int channels, int frames)
 {
     const int largest = std::max (frames, (int) offlineBlockFrames);
     for (auto* buffer : { &renderBuffer, &renderBufferB })
@@ -729,7 +729,7 @@ void Feeder::reserveBlocks (int channels, int frames)
     reservedFrames = std::max (reservedFrames, largest);
 }
 
-bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
+bool Player::renderBlock (const juce::AudioSourceChannelInfo& info)
 {
     takeOffer();
     applyPendingRequest();
@@ -775,7 +775,7 @@ bool Feeder::renderBlock (const juce::AudioSourceChannelInfo& info)
     return true;
 }
 
-int Feeder::renderOfflineBlock()
+int Player::renderOfflineBlock()
 {
     takeOffer();
     applyPendingRequest();

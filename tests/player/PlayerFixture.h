@@ -1,5 +1,5 @@
 #pragma once
-#include "Feeder.h"
+#include "Player.h"
 #include "Varnel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,27 +10,27 @@
 #include <memory>
 #include <vector>
 
-// Reaches the feeder's engines, read positions and chunk building for tests.
-struct FeederInspector
+// Reaches the player's engines, read positions and chunk building for tests.
+struct PlayerInspector
 {
-    static Varnel* engine (Feeder& f, int which) { return which == 0 ? f.feedA.engine : f.feedB.engine; }
-    static juce::int64& readPosition (Feeder& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
-    static bool& lastReversed (Feeder& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
-    static bool& reversed (Feeder& f) { return f.reversed; }
+    static Varnel* engine (Player& f, int which) { return which == 0 ? f.feedA.engine : f.feedB.engine; }
+    static juce::int64& readPosition (Player& f, int which) { return which == 0 ? f.feedA.readPosition : f.feedB.readPosition; }
+    static bool& lastReversed (Player& f, int which) { return which == 0 ? f.feedA.lastReversed : f.feedB.lastReversed; }
+    static bool& reversed (Player& f) { return f.reversed; }
     // As a live block builds A's next chunk, moving its read position on.
-    static int fillChunk (Feeder& f, int frames)
+    static int fillChunk (Player& f, int frames)
     {
         f.looping = f.loopEnabled.load();
         f.passLimit = 0;
         return f.fillChunk (f.feedA, frames, true);
     }
-    static const float* chunk (Feeder& f) { return f.current->chunk.get(); }
-    static int capacity (Feeder& f) { return f.current->chunkCapacity; }
+    static const float* chunk (Player& f) { return f.current->chunk.get(); }
+    static int capacity (Player& f) { return f.current->chunkCapacity; }
     // The mode of the engines the rendering thread plays through.
-    static EngineMode engineMode (Feeder& f) { return f.current->mode; }
+    static EngineMode engineMode (Player& f) { return f.current->mode; }
 };
 
-namespace feeder_test
+namespace player_test
 {
 constexpr double twoPi = 6.283185307179586;
 
@@ -87,31 +87,31 @@ inline juce::AudioBuffer<float> ramp (int channels, int frames)
     return audio;
 }
 
-class FeederTest : public ::testing::Test
+class PlayerTest : public ::testing::Test
 {
 protected:
-    // 1 when the feeder raised its change flag since the last call, as the message thread
+    // 1 when the player raised its change flag since the last call, as the message thread
     // sees it: any number of changes in between show as one.
-    int takeChanges() { return feeder.takeChange() ? 1 : 0; }
+    int takeChanges() { return player.takeChange() ? 1 : 0; }
 
     bool load (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate, EngineMode mode = EngineMode::classic)
     {
         auto reader = makeReader (audio, fileRate);
-        return feeder.loadSample (*reader, deviceRate, mode);
+        return player.loadSample (*reader, deviceRate, mode);
     }
 
     // Posts a transport request and acts on it, as the next block would.
-    void request (Feeder::TransportRequest transportRequest)
+    void request (Player::TransportRequest transportRequest)
     {
-        feeder.setTransportState (transportRequest);
-        feeder.applyPendingRequest();
+        player.setTransportState (transportRequest);
+        player.applyPendingRequest();
     }
 
     // One device block of `frames` frames and `channels` channels.
     juce::AudioBuffer<float> renderDeviceBlock (int channels, int frames)
     {
         juce::AudioBuffer<float> block (channels, frames);
-        feeder.renderBlock (juce::AudioSourceChannelInfo (block));
+        player.renderBlock (juce::AudioSourceChannelInfo (block));
         return block;
     }
 
@@ -119,7 +119,7 @@ protected:
     std::vector<float> playToEnd (int blockFrames, int maxBlocks = 10000, int channels = 1)
     {
         std::vector<float> out;
-        for (int b = 0; b < maxBlocks && feeder.isActive(); ++b)
+        for (int b = 0; b < maxBlocks && player.isActive(); ++b)
         {
             const auto block = renderDeviceBlock (channels, blockFrames);
             out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockFrames);
@@ -127,6 +127,6 @@ protected:
         return out;
     }
 
-    Feeder feeder;
+    Player player;
 };
-} // namespace feeder_test
+} // namespace player_test

@@ -1,10 +1,10 @@
-#include "FeederFixture.h"
+#include "PlayerFixture.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 
-using namespace feeder_test;
+using namespace player_test;
 
 namespace
 {
@@ -19,7 +19,7 @@ double stressSeconds()
 // The application's two threads: one renders device blocks while the other sends every request,
 // control change, pass speeds, new sample and new engines it can. Nothing may race (the test command runs this under
 // ThreadSanitizer), every block stays finite, and the transport still answers at the end.
-TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
+TEST_F (PlayerTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
 {
     ASSERT_TRUE (load (tones (2, 30000, 44100), 44100, 44100));
 
@@ -29,7 +29,7 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
         juce::AudioBuffer<float> block (2, 512);
         while (! finished.load())
         {
-            feeder.renderBlock (juce::AudioSourceChannelInfo (block));
+            player.renderBlock (juce::AudioSourceChannelInfo (block));
             for (int ch = 0; ch < block.getNumChannels(); ++ch)
                 for (int i = 0; i < block.getNumSamples(); ++i)
                     if (! std::isfinite (block.getSample (ch, i)))
@@ -49,34 +49,34 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
         {
             case 9:
                 if (random.nextInt (20) == 0)
-                    feeder.offer (PreparedSample::prepare (samples[random.nextInt (2)], 44100, EngineMode::classic));
+                    player.offer (PreparedSample::prepare (samples[random.nextInt (2)], 44100, EngineMode::classic));
                 else if (random.nextInt (20) == 0)
-                    feeder.offerEngines (PreparedSample::prepare (feeder.sharedSample(), 44100,
+                    player.offerEngines (PreparedSample::prepare (player.sharedSample(), 44100,
                                                                   random.nextBool() ? EngineMode::fine : EngineMode::classic));
                 break;
-            case 0: feeder.setTransportState ((Feeder::TransportRequest) random.nextInt (3)); break;
+            case 0: player.setTransportState ((Player::TransportRequest) random.nextInt (3)); break;
             // Seeks while active, region edits while stopped, as the waveform's mouse makes them.
-            case 7: feeder.setStartOrPosition (random.nextInt (30000)); break;
-            case 8: feeder.setRegionEnd (random.nextInt (30000)); break;
-            case 1: feeder.loopEnabled = random.nextBool(); break;
-            case 2: feeder.freezeEnabled = random.nextBool(); break;
-            case 3: feeder.pauseEnabled = random.nextInt (4) == 0; break;
-            case 4: feeder.speedValue = random.nextFloat() * 48.0f - 24.0f; break;
-            case 5: (random.nextBool() ? feeder.pitchA : feeder.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
+            case 7: player.setStartOrPosition (random.nextInt (30000)); break;
+            case 8: player.setRegionEnd (random.nextInt (30000)); break;
+            case 1: player.loopEnabled = random.nextBool(); break;
+            case 2: player.freezeEnabled = random.nextBool(); break;
+            case 3: player.pauseEnabled = random.nextInt (4) == 0; break;
+            case 4: player.speedValue = random.nextFloat() * 48.0f - 24.0f; break;
+            case 5: (random.nextBool() ? player.pitchA : player.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
             case 6:
                 if (random.nextBool())
-                    feeder.setPassSpeeds (*SpeedTrainer::make (25.0 + 100.0 * random.nextFloat(), 10.0, 1 + random.nextInt (3), 150.0).trainer);
+                    player.setPassSpeeds (*SpeedTrainer::make (25.0 + 100.0 * random.nextFloat(), 10.0, 1 + random.nextInt (3), 150.0).trainer);
                 else
-                    feeder.clearPassSpeeds();
+                    player.clearPassSpeeds();
                 break;
-            default: feeder.mixAmount = random.nextFloat(); break;
+            default: player.mixAmount = random.nextFloat(); break;
         }
-        (void) feeder.isActive();
+        (void) player.isActive();
         // What the application's timer does.
         if (step % 32 == 0)
         {
-            feeder.takeChange();
-            feeder.releaseRetired();
+            player.takeChange();
+            player.releaseRetired();
         }
     }
     finished = true;
@@ -84,10 +84,10 @@ TEST_F (FeederTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
 
     EXPECT_FALSE (nonFinite.load());
     EXPECT_GT (blocks.load(), 0);
-    feeder.pauseEnabled = false;
-    feeder.setTransportState (Feeder::TransportRequest::stopNow);
+    player.pauseEnabled = false;
+    player.setTransportState (Player::TransportRequest::stopNow);
     renderDeviceBlock (2, 512);
-    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::stopped);
-    request (Feeder::TransportRequest::start);
-    EXPECT_EQ (feeder.state.load(), Feeder::TransportState::playing);
+    EXPECT_EQ (player.state.load(), Player::TransportState::stopped);
+    request (Player::TransportRequest::start);
+    EXPECT_EQ (player.state.load(), Player::TransportState::playing);
 }

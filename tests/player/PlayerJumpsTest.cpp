@@ -2,12 +2,12 @@
 // region edit, the end of a stop) is measured on the rendered sound: no step may exceed the
 // largest sample-to-sample change the steady sound makes by itself.
 
-#include "FeederFixture.h"
+#include "PlayerFixture.h"
 
 #include <cmath>
 
-using namespace feeder_test;
-using Inspector = FeederInspector;
+using namespace player_test;
+using Inspector = PlayerInspector;
 
 namespace
 {
@@ -27,7 +27,7 @@ double largestStep (const std::vector<float>& x, size_t from, size_t to)
     return largest;
 }
 
-class FeederJumps : public FeederTest
+class PlayerJumps : public PlayerTest
 {
 protected:
     // A 220 Hz tone, as a musician would try the player on.
@@ -60,43 +60,43 @@ protected:
 
 // A region that is no whole number of periods: played back to back, its end and its start meet
 // out of phase. The region lies inside the file, so there is sound around it to cross over with.
-TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
+TEST_F (PlayerJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
 {
     for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
     {
         SCOPED_TRACE (nameOf (mode));
         loadTone (mode);
-        feeder.setStartOrPosition (10007);
-        feeder.setRegionEnd (10007 + 12345);
-        feeder.loopEnabled = true;
-        request (Feeder::TransportRequest::start);
+        player.setStartOrPosition (10007);
+        player.setRegionEnd (10007 + 12345);
+        player.loopEnabled = true;
+        request (Player::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
         play (out, 80); // more than three passes: wraps at speed 100 %
-        EXPECT_GE (feeder.completedPasses.load(), 3);
+        EXPECT_GE (player.completedPasses.load(), 3);
 
-        feeder.pauseEnabled = true;
+        player.pauseEnabled = true;
         play (out, 4);
         const auto pausedFrom = out.size();
         play (out, 4);
         EXPECT_EQ (rmsOf (out, pausedFrom, 4 * blockFrames), 0.0) << "a pause ends in silence";
-        feeder.pauseEnabled = false;
+        player.pauseEnabled = false;
         play (out, 20);
 
-        feeder.setStartOrPosition (20000); // a seek inside the region
+        player.setStartOrPosition (20000); // a seek inside the region
         play (out, 4);
-        ASSERT_GT (Inspector::readPosition (feeder, 0), 16000);
-        feeder.setRegionEnd (16000); // the read position now lies past the region's end
+        ASSERT_GT (Inspector::readPosition (player, 0), 16000);
+        player.setRegionEnd (16000); // the read position now lies past the region's end
         play (out, 20);
-        EXPECT_LT (Inspector::readPosition (feeder, 0), 16000);
-        feeder.setRegion (4000, 9000); // moved away whole, as a page key or a chosen loop does
+        EXPECT_LT (Inspector::readPosition (player, 0), 16000);
+        player.setRegion (4000, 9000); // moved away whole, as a page key or a chosen loop does
         play (out, 20);
-        EXPECT_GE (Inspector::readPosition (feeder, 0), 4000);
-        EXPECT_LT (Inspector::readPosition (feeder, 0), 9000);
+        EXPECT_GE (Inspector::readPosition (player, 0), 4000);
+        EXPECT_LT (Inspector::readPosition (player, 0), 9000);
 
-        feeder.setTransportState (Feeder::TransportRequest::stop);
+        player.setTransportState (Player::TransportRequest::stop);
         play (out, 40);
-        EXPECT_FALSE (feeder.isActive());
+        EXPECT_FALSE (player.isActive());
         out.push_back (0.0f);
         expectNoClick (out, 2000, "device blocks");
     }
@@ -104,53 +104,53 @@ TEST_F (FeederJumps, LoopWrapsPauseResumeSeekRegionEditAndStopNeverClick)
 
 // Backwards, a wrap goes from the region's first frame to its last, with the sound following
 // the region's end leading into it.
-TEST_F (FeederJumps, BackwardsLoopWrapsNeverClick)
+TEST_F (PlayerJumps, BackwardsLoopWrapsNeverClick)
 {
     for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
     {
         SCOPED_TRACE (nameOf (mode));
         loadTone (mode);
-        feeder.speedValue = -24.0f; // backwards at 100 %
-        feeder.setStartOrPosition (10007);
-        feeder.setRegionEnd (10007 + 6789);
-        feeder.loopEnabled = true;
-        request (Feeder::TransportRequest::start);
+        player.speedValue = -24.0f; // backwards at 100 %
+        player.setStartOrPosition (10007);
+        player.setRegionEnd (10007 + 6789);
+        player.loopEnabled = true;
+        request (Player::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
         play (out, 60);
-        EXPECT_GE (feeder.completedPasses.load(), 3);
+        EXPECT_GE (player.completedPasses.load(), 3);
         expectNoClick (out, 2000, "backwards");
     }
 }
 
 // A save renders through renderOfflineBlock: its start, its wraps and its end are as smooth.
-TEST_F (FeederJumps, OfflineRepeatsNeverClick)
+TEST_F (PlayerJumps, OfflineRepeatsNeverClick)
 {
     for (const EngineMode mode : { EngineMode::fine, EngineMode::classic })
     {
         SCOPED_TRACE (nameOf (mode));
         loadTone (mode);
-        feeder.setStartOrPosition (3001);
-        feeder.setRegionEnd (3001 + 9999);
-        feeder.offlinePasses = 3;
-        request (Feeder::TransportRequest::start);
+        player.setStartOrPosition (3001);
+        player.setRegionEnd (3001 + 9999);
+        player.offlinePasses = 3;
+        request (Player::TransportRequest::start);
 
         std::vector<float> out (1, 0.0f);
-        while (feeder.isActive())
+        while (player.isActive())
         {
-            const int frames = feeder.renderOfflineBlock();
-            out.insert (out.end(), feeder.renderBuffer.getReadPointer (0), feeder.renderBuffer.getReadPointer (0) + frames);
+            const int frames = player.renderOfflineBlock();
+            out.insert (out.end(), player.renderBuffer.getReadPointer (0), player.renderBuffer.getReadPointer (0) + frames);
         }
         out.push_back (0.0f);
         EXPECT_NEAR ((double) out.size(), 3.0 * 9999, 600.0) << "three passes and the tail";
-        EXPECT_EQ (feeder.completedPasses.load(), 2);
+        EXPECT_EQ (player.completedPasses.load(), 2);
         expectNoClick (out, 2000, "offline blocks");
     }
 }
 
 // With nothing around the region to cross over with, the loop plays the file back to back: at
 // speed 100 % with no shift, every pass is the file itself, to its last sample.
-TEST_F (FeederJumps, AWholeFileLoopPlaysEverySampleOnEveryPass)
+TEST_F (PlayerJumps, AWholeFileLoopPlaysEverySampleOnEveryPass)
 {
     constexpr int length = 20011;
     const auto file = tones (1, length, rate, 220.0, peak);
@@ -158,12 +158,12 @@ TEST_F (FeederJumps, AWholeFileLoopPlaysEverySampleOnEveryPass)
     {
         SCOPED_TRACE (nameOf (mode));
         ASSERT_TRUE (load (file, rate, rate, mode));
-        feeder.loopEnabled = true;
-        request (Feeder::TransportRequest::start);
+        player.loopEnabled = true;
+        request (Player::TransportRequest::start);
 
         std::vector<float> out;
         play (out, 4 * length / blockFrames);
-        ASSERT_GE (feeder.completedPasses.load(), 3);
+        ASSERT_GE (player.completedPasses.load(), 3);
 
         // The start fades in over a few milliseconds; everything after it is the file repeated.
         const float* x = file.getReadPointer (0);

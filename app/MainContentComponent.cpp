@@ -1,17 +1,12 @@
 #include "MainContentComponent.h"
-#include "AudioFormats.h"
-#include "DeviceWindow.h"
+#include "Alerts.h"
+#include "KeyList.h"
 
 namespace
 {
-const juce::Colour darkgoldenrod { 0xffb8860b };
-const juce::Colour goldenrod { 0xffdaa520 };
-const juce::Colour labelBlue { 0xff64c8e0 };
-
-// How often the other threads' work is taken over, and how many of those ticks a blink lasts.
+// How often the other threads' work is taken over.
 constexpr int timerMilliseconds = 20;
-constexpr int ticksPerBlink = 15;
-// How often the window's placement is compared with the one kept.
+// How many of those ticks apart the window's placement is compared with the one kept.
 constexpr int ticksPerPlacementCheck = 25;
 
 // Set on the look and feel, so they hold for every child without a colour of its own.
@@ -30,198 +25,52 @@ const std::pair<int, juce::uint32> lookAndFeelColours[] {
     { juce::ProgressBar::foregroundColourId, 0xffffffff },
     { juce::AlertWindow::backgroundColourId, 0xff00008b },
 };
-
-void setUpSemitoneSlider (juce::Slider& slider, juce::Slider::Listener& listener)
-{
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
-    slider.setSliderSnapsToMousePosition (true);
-    slider.addListener (&listener);
-    slider.setRange (-24.0, 24.0, 0.0);
-    slider.setValue (0.0, juce::sendNotificationAsync);
-    // 0 semitones; on the speed control, 100 %.
-    slider.setDoubleClickReturnValue (true, 0.0);
-}
 } // namespace
 
-juce::File MainContentComponent::defaultStorageFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Fennick")
-        .getChildFile ("Varnel");
-}
-
-MainContentComponent::MainContentComponent (const juce::File& folder)
-    : storageFolder (folder)
+MainContentComponent::MainContentComponent (AppModel& m)
+    : model (m), session (m.session()), host (m.audio())
 {
     toFront (true);
     setAlwaysOnTop (true);
     setSize (1200, 720);
-
     for (auto [id, colour] : lookAndFeelColours)
         lookAndFeel.setColour (id, juce::Colour (colour));
 
-    for (auto* button : { &loopButton, &naturaliseButton, &freezeButton, &fineButton })
-        button->setClickingTogglesState (true);
-    // As last chosen; nothing is loaded yet that it would rebuild.
-    session.setEngineMode (preferences.engineMode());
-
-    for (auto [label, text] : { std::pair { &pitchLabel, "pitch" }, std::pair { &formantLabel, "formant" },
-                                std::pair { &speedLabel, "speed" } })
+    waveform.setComponentID ("waveform");
+    loopList.setComponentID ("loops");
+    timeDisplay.setComponentID ("times");
+    trainerPanel.setComponentID ("trainer");
+    tuningPanel.setComponentID ("tuning");
+    loadProgressBar.setComponentID ("load progress");
+    cancelLoadButton.setComponentID ("cancel load");
+    for (auto [button, id, command] : { std::tuple { &recentButton, "recent", commands::Id::openRecent },
+                                        std::tuple { &snapButton, "snap", commands::Id::snapToZeroCrossing },
+                                        std::tuple { &keysButton, "keys", commands::Id::keyList } })
     {
-        label->setText (text, juce::dontSendNotification);
-        label->setColour (juce::Label::textColourId, labelBlue);
-        label->setJustificationType (juce::Justification::centredRight);
+        button->setComponentID (id);
+        button->setTooltip (commands::tooltip (command));
+        // The keys go to the window's commands; a button holding the focus would take RETURN.
+        button->setWantsKeyboardFocus (false);
     }
-
-    // Nothing to play or write until a file is loaded.
-    for (auto* button : { &playButton, &pauseButton, &saveButton, &streamButton })
-        button->setEnabled (false);
-
-    mixSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    mixSlider.setRange (0.0, 1.0, 0.0);
-    mixSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 16);
-    mixSlider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::cyan);
-    mixSlider.setSliderSnapsToMousePosition (false);
-    mixSlider.setDoubleClickReturnValue (true, 0.0);
-
-    playButton.setClickingTogglesState (true);
-    playButton.setColour (juce::TextButton::buttonColourId, juce::Colours::darkgreen);
-    playButton.setColour (juce::TextButton::textColourOnId, juce::Colours::lightgrey);
-    playButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::darkred);
-    pauseButton.setClickingTogglesState (true);
-    pauseButton.setColour (juce::TextButton::buttonOnColourId, darkgoldenrod);
-
-    for (auto* button : listenedButtons())
-        button->addListener (this);
-    mixSlider.addListener (this);
-
-    setUpSemitoneSlider (pitchSlider, *this);
-    setUpSemitoneSlider (formantSlider, *this);
-    speedSlider.setTextValueSuffix ("%");
-    setUpSemitoneSlider (speedSlider, *this);
-    speedSlider.setColour (juce::Slider::thumbColourId, juce::Colours::lightsteelblue);
-
-    for (auto* button : { &aButton, &bButton })
-    {
-        button->setClickingTogglesState (true);
-        button->setRadioGroupId (11);
-    }
-
-    pitchSlider.labelSet = 1;
-    formantSlider.labelSet = 1;
-    speedSlider.labelSet = 0;
-
-    for (auto [button, width] : { std::pair { &openButton, 60 }, std::pair { &playButton, 88 },
-                                  std::pair { &pauseButton, 40 }, std::pair { &settingsButton, 80 },
-                                  std::pair { &loopButton, 60 }, std::pair { &naturaliseButton, 100 },
-                                  std::pair { &freezeButton, 60 }, std::pair { &resetButton, 60 } })
-        button->setSize (width, 24);
-
-    for (auto* button : { &openButton, &playButton, &pauseButton, &settingsButton, &loopButton,
-                          &naturaliseButton, &freezeButton, &resetButton })
-        addTransportButton (*button);
-
-    for (juce::Component* child : std::initializer_list<juce::Component*> { &speedLabel, &formantLabel, &pitchLabel,
-                                                                           &pitchSlider, &formantSlider, &speedSlider,
-                                                                           &naturaliseButton, &saveButton, &streamButton,
-                                                                           &fineButton, &waveform })
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &waveform, &loopList, &timeDisplay, &trainerPanel, &tuningPanel, &recentButton, &snapButton, &keysButton,
+             &soundSliders, &configurationPanel, &transportBar, &outputPanel })
         addAndMakeVisible (child);
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
-    addAndMakeVisible (mixSlider);
-    addAndMakeVisible (aButton);
-    addAndMakeVisible (bButton);
-
-    buttonBox.flexDirection = juce::FlexBox::Direction::row;
-    buttonBox.flexWrap = juce::FlexBox::Wrap::wrap;
-    buttonBox.alignContent = juce::FlexBox::AlignContent::stretch;
-    buttonBox.alignItems = juce::FlexBox::AlignItems::stretch;
-    buttonBox.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-
-    using commands::Id;
-    for (auto [client, id] : { std::pair<juce::SettableTooltipClient*, Id> { &openButton, Id::open },
-                               { &playButton, Id::playStop },
-                               { &pauseButton, Id::pause },
-                               { &settingsButton, Id::audioSettings },
-                               { &loopButton, Id::loop },
-                               { &naturaliseButton, Id::naturalise },
-                               { &freezeButton, Id::freeze },
-                               { &resetButton, Id::reset },
-                               { &streamButton, Id::streamOutput },
-                               { &saveButton, Id::saveOutput },
-                               { &recentButton, Id::openRecent },
-                               { &snapButton, Id::snapToZeroCrossing },
-                               { &keysButton, Id::keyList },
-                               { &pitchSlider, Id::stepPitch },
-                               { &speedSlider, Id::stepSpeed } })
-        client->setTooltip (commands::tooltip (id));
-    for (auto [client, tip] : {
-             std::pair<juce::SettableTooltipClient*, const char*> { &aButton, "Select 'A' configuration" },
-             { &bButton, "Select 'B' configuration" },
-             { &fineButton, "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" },
-             { &mixSlider, "Mix A to B amount" },
-             { &formantSlider, "Formant shift in semi-tones. Use SHIFT to remove snapping" } })
-        client->setTooltip (tip);
-
-    audio_formats::registerAll (formatManager);
-
     addChildComponent (loadProgressBar);
     addChildComponent (cancelLoadButton);
-    cancelLoadButton.addListener (this);
     cancelLoadButton.setTooltip ("Stop loading and keep the sample already loaded");
+    cancelLoadButton.setWantsKeyboardFocus (false);
 
-    setUpPracticeControls();
-    showState();
-    startTimer (timerMilliseconds);
-
-    setLookAndFeel (&lookAndFeel);
-    // A window of its own: it does not inherit the look from this component.
-    output.saveProgressWindow()->setLookAndFeel (&lookAndFeel);
-    resized();
-    // Every control is in place: from here on the keys reach the commands.
-    listenToKeys();
-}
-
-MainContentComponent::~MainContentComponent()
-{
-    session.rememberIfSettled (0, true);
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
-    for (auto* source : { keySource.getComponent(), focusedControl.getComponent() })
-        if (source != nullptr)
-            source->removeKeyListener (keyForwarder.get());
-    forwardKeysOf (*this, false);
-    setLookAndFeel (nullptr);
-    // The save job's window lives in the audio host, which outlasts the look and feel.
-    output.saveProgressWindow()->setLookAndFeel (nullptr);
-
-    for (auto* button : listenedButtons())
-        button->removeListener (this);
-    cancelLoadButton.removeListener (this);
-    for (auto* slider : listenedSliders())
-        slider->removeListener (this);
-
-    tooltipWindow = nullptr;
-    closeAuxWindows();
-    stopTimer();
-
-    preferences.write();
-}
-
-std::array<juce::Button*, 16> MainContentComponent::listenedButtons()
-{
-    return { &openButton, &playButton, &settingsButton, &loopButton, &naturaliseButton, &streamButton,
-             &saveButton, &pauseButton, &freezeButton, &resetButton, &aButton, &bButton, &fineButton,
-             &recentButton, &snapButton, &keysButton };
-}
-
-void MainContentComponent::setUpPracticeControls()
-{
-    for (juce::Component* child : std::initializer_list<juce::Component*> { &loopList, &timeDisplay, &trainerPanel,
-                                                                           &tuningPanel, &recentButton, &snapButton,
-                                                                           &keysButton })
-        addAndMakeVisible (child);
-    snapButton.setClickingTogglesState (true);
-
-    // Each panel's action goes to the session; every view then shows its state.
+    // Each view's action goes to the model; every view then shows the session's state.
+    const auto changed = [this] { showState(); };
+    soundSliders.onStateChanged = changed;
+    configurationPanel.onStateChanged = changed;
+    transportBar.onStateChanged = changed;
+    regionMouse.onStateChanged = changed;
+    transportBar.onFileChosen = [this] (const juce::File& file) { open (file); };
+    outputPanel.beforeFileDialog = [this] { transportBar.closeAudioSettings(); };
+    outputPanel.onPlaybackStopped = [this] { transportBar.showStopped(); };
+    transportBar.onPlayStarted = [this] { outputPanel.playStarted(); };
     loopList.onSelect = [this] (int index) { session.selectLoop (index); showState(); };
     loopList.onRename = [this] (int index, const juce::String& name) { session.renameLoop (index, name); showState(); };
     loopList.onRemove = [this] (int index) { session.removeLoop (index); showState(); };
@@ -229,162 +78,333 @@ void MainContentComponent::setUpPracticeControls()
         session.setEdgeAtSeconds (isEnd ? RegionEdge::end : RegionEdge::start, seconds);
         showState();
     };
-    trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
     tuningPanel.onFineTuneChanged = [this] (double cents) { session.setFineTune (cents); showState(); };
     tuningPanel.onTuneTo440 = [this] { session.tuneTo440(); showState(); };
+    trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
     trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
     trainerPanel.setToggleTooltip (commands::tooltip (commands::Id::trainer));
+    snapButton.setClickingTogglesState (true);
+    snapButton.onClick = [this] { session.setSnapEdges (snapButton.getToggleState()); showState(); };
+    recentButton.onClick = [this] { showRecentMenu(); };
+    keysButton.onClick = [this] { showKeyList(); };
+    cancelLoadButton.onClick = [this] { model.files().cancel(); showLoadProgress(); };
 
-    // The keys go to the window's commands (see KeyCommands.cpp); a button holding the focus would
-    // take RETURN for itself.
-    for (auto* child : getChildren())
-        if (dynamic_cast<juce::Button*> (child) != nullptr)
-            child->setWantsKeyboardFocus (false);
-}
-
-void MainContentComponent::openLastFile()
-{
-    const auto recent = preferences.recentFiles();
-    if (recent.isEmpty())
-        return;
-    // Quietly: a file that no longer loads is simply not there.
-    currentFile = recent[0];
-    loadFile (currentFile);
-}
-
-std::array<juce::Slider*, 4> MainContentComponent::listenedSliders()
-{
-    return { &mixSlider, &pitchSlider, &formantSlider, &speedSlider };
-}
-
-void MainContentComponent::addTransportButton (juce::Button& button)
-{
-    buttonBox.items.add (juce::FlexItem ((float) button.getWidth(), (float) button.getHeight(), button).withMargin (5.0f));
-    addAndMakeVisible (button);
-}
-
-void MainContentComponent::closeAuxWindows()
-{
-    for (auto& window : auxWindows)
-        delete window.getComponent();
-
-    auxWindows.clear();
-    // The device is not reconfigured while anything plays, whichever dialog closed the windows.
-    settingsButton.setEnabled (! transport.isActive());
-}
-
-void MainContentComponent::showAudioSettings()
-{
-    if (transport.isActive())
-        return;
-
-    closeAuxWindows();
-
-    auto* window = new DeviceWindow ("Audio settings", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons,
-                                     host.devices(), storageFolder.getChildFile ("VarnelSettings.xml"));
-    auxWindows.add (window);
-
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        window->setBounds (DeviceWindow::placementIn (display->userArea));
-
-    window->setUsingNativeTitleBar (true);
-    window->setVisible (true);
-}
-
-void MainContentComponent::showProblem (const juce::String& title, const juce::String& text)
-{
-    showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
-}
-
-void MainContentComponent::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-{
-    // Deleted by the modal manager when dismissed.
-    auto* alert = new juce::AlertWindow (title, text, icon, this);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 1000);
+    setLookAndFeel (&lookAndFeel);
     // A window of its own: it does not inherit the look from this component.
-    alert->setLookAndFeel (&lookAndFeel);
-    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->enterModalState (true, nullptr, true);
+    host.recorder().saveProgressWindow()->setLookAndFeel (&lookAndFeel);
+    showState();
+    resized();
+    startTimer (timerMilliseconds);
+    // Every control is in place: from here on the keys reach the commands.
+    keyRouter = std::make_unique<KeyRouter> (*this, [this] (const juce::KeyPress& key) { return keyCommand (key); });
 }
 
-void MainContentComponent::buttonClicked (juce::Button* button)
+MainContentComponent::~MainContentComponent()
 {
-    // Toggle buttons have already flipped when this runs.
-    if (button == &openButton)
-        showOpenDialog();
-    else if (button == &playButton)
-        playClicked();
-    else if (button == &pauseButton)
-        transport.setPaused (pauseButton.getToggleState());
-    else if (button == &freezeButton)
-        transport.setFrozen (freezeButton.getToggleState());
-    else if (button == &loopButton)
-    {
-        session.setLooping (loopButton.getToggleState());
-        showState();
-    }
-    else if (button == &recentButton)
-        showRecentMenu();
-    else if (button == &snapButton)
-    {
-        session.setSnapEdges (snapButton.getToggleState());
-        showState();
-    }
-    else if (button == &keysButton)
-        showKeyList();
-    else if (button == &naturaliseButton)
-        naturaliseClicked();
-    else if (button == &resetButton)
-        resetClicked();
-    else if (button == &aButton || button == &bButton)
-        configSelected (*button);
-    else if (button == &fineButton)
-        engineModeClicked();
-    else if (button == &settingsButton)
-        showAudioSettings();
-    else if (button == &streamButton)
-        streamClicked();
-    else if (button == &saveButton)
-        saveClicked();
-    else if (button == &cancelLoadButton)
-        cancelLoad();
+    stopTimer();
+    keyRouter = nullptr;
+    tooltipWindow = nullptr;
+    setLookAndFeel (nullptr);
+    // The save job's window lives in the audio host, which outlasts the look and feel.
+    host.recorder().saveProgressWindow()->setLookAndFeel (nullptr);
+}
+
+void MainContentComponent::resized()
+{
+    auto area = getLocalBounds();
+    auto bottom = area.removeFromBottom (260);
+    auto practice = area.removeFromBottom (practiceStripHeight);
+
+    // The loops kept for the file stand beside the waveform they are drawn on, its tuning and key
+    // under them.
+    area.reduce (4, 4);
+    auto loopColumn = area.removeFromRight (loopColumnWidth - 4);
+    tuningPanel.setBounds (loopColumn.removeFromBottom (TuningPanel::minimumHeight));
+    loopColumn.removeFromBottom (4);
+    loopList.setBounds (loopColumn);
+    area.removeFromRight (4);
+    waveform.setBounds (area);
+
+    // Under the waveform: the times, the region's switches and the trainer.
+    practice.reduce (4, 2);
+    trainerPanel.setBounds (practice.removeFromRight (TrainerPanel::minimumWidth));
+    practice.removeFromRight (8);
+    auto switches = practice.removeFromRight (3 * 64).withSizeKeepingCentre (3 * 64, 28);
+    for (auto* button : { &snapButton, &recentButton, &keysButton })
+        button->setBounds (switches.removeFromLeft (64).reduced (3, 0));
+    timeDisplay.setBounds (practice.withSizeKeepingCentre (practice.getWidth(), TimeDisplay::minimumHeight));
+
+    bottom.removeFromBottom (8);
+    bottom.removeFromTop (8);
+    soundSliders.setBounds (bottom.removeFromTop (3 * SoundSliders::rowHeight));
+
+    auto rest = bottom;
+    rest.removeFromLeft (4);
+    // The outputs' column keeps room for "save output" however narrow the window.
+    auto right = rest.removeFromRight (juce::jmax (outputColumnWidth, rest.getWidth() / 3));
+    transportBar.setBounds (rest.removeFromBottom (ConfigurationPanel::switchRowHeight));
+    // The engine mode's switch stands level with the transport buttons, just left of A and B.
+    configurationPanel.setBounds (right.removeFromLeft (ConfigurationPanel::width));
+    right.removeFromRight (16);
+    outputPanel.setBounds (right);
+
+    // A long load shows its progress across the middle of the waveform.
+    auto progressRow = waveform.getBounds().withSizeKeepingCentre (juce::jmin (420, waveform.getWidth()), 28);
+    cancelLoadButton.setBounds (progressRow.removeFromRight (80));
+    loadProgressBar.setBounds (progressRow.withTrimmedRight (8));
+}
+
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    const float y0 = (float) juce::jmax (0, getHeight() - 200);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c465a), 0.0f, y0,
+                                             juce::Colour (0xff000010), 0.0f, y0 + 232.0f, false));
+    g.fillAll();
 }
 
 void MainContentComponent::timerCallback()
 {
     takeBackgroundWork();
-    followPlayPosition();
+    session.followPlayPosition();
+    waveform.setPlayPosition (session.state().needle);
+    showTimes();
     if (session.runningTrainer())
         showTrainer();
     session.rememberIfSettled (juce::Time::getMillisecondCounter());
     if (timerTicks % ticksPerPlacementCheck == 0)
         if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
-            preferences.windowPlaced (window->getWindowStateAsString());
-
-    // The pressed pause button blinks.
-    if (++timerTicks % ticksPerBlink != 0 || ! pauseButton.getToggleState())
-        return;
-    const bool dark = (timerTicks / ticksPerBlink) % 2 != 0;
-    pauseButton.setColour (juce::TextButton::buttonOnColourId, dark ? darkgoldenrod : goldenrod);
+            model.preferences().windowPlaced (window->getWindowStateAsString());
+    transportBar.tick (++timerTicks);
 }
 
 void MainContentComponent::takeBackgroundWork()
 {
-    player.releaseRetired();
+    auto& transport = host.transport();
+    host.player().releaseRetired();
     if (transport.takeChange())
-        transportChanged();
-
-    // The sample is kept at the device's rate: a device started at another rate than the one
-    // the sample was loaded (or is loading) at needs it loaded again.
-    if (host.takeDeviceStart() && currentFile.existsAsFile()
-        && (loader.isLoading() ? loadRate : player.sampleRate()) != host.deviceRate())
-        loadFile (currentFile);
+    {
+        outputPanel.transportChanged();
+        transportBar.transportChanged();
+    }
+    if (model.files().reloadAtNewDeviceRate())
+        transportBar.showStopped();
     if (const auto closed = host.takeLossyClose())
-        reportMissingAudio (*closed);
-
-    if (auto engines = rebuilder.takeFinished())
-        enginesRebuilt (std::move (engines));
-
-    if (auto loaded = loader.takeFinished())
-        loadFinished (*loaded);
+        outputPanel.reportMissingAudio (*closed);
+    if (auto finished = model.files().takeFinished())
+        opened (*finished);
     showLoadProgress();
+}
+
+// ---- files
+
+// A drop takes what the dialog offers: every format a reader is registered for.
+bool MainContentComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return model.files().canOpen (juce::File (files[0]));
+}
+
+void MainContentComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (isInterestedInFileDrag (files))
+        open (juce::File (files[0]));
+}
+
+void MainContentComponent::open (const juce::File& file)
+{
+    model.files().open (file);
+    transportBar.showStopped();
+}
+
+void MainContentComponent::opened (FileOpener::Opened& finished)
+{
+    if (finished.loaded)
+    {
+        transportBar.setPlayable (true);
+        outputPanel.setWritable (true);
+        waveform.setPeaks (std::move (finished.peaks), finished.file.getFileName());
+        tuningPanel.setMeasured (session.state().analysis.tuningCents, true);
+        showState();
+    }
+    if (finished.problemTitle.isNotEmpty())
+        alerts::showProblem (*this, finished.problemTitle, finished.problemText);
+}
+
+void MainContentComponent::showLoadProgress()
+{
+    // Only a load the user would notice shows its progress.
+    auto& files = model.files();
+    const bool show = files.loadIsNoticeable (juce::Time::getMillisecondCounter());
+    loadProgress = files.progress();
+    if (show)
+        loadProgressBar.setTextToDisplay ("Loading " + files.fileBeingLoaded().getFileName().quoted() + "  "
+                                          + juce::String (juce::roundToInt (loadProgress * 100.0)) + "%");
+    loadProgressBar.setVisible (show);
+    cancelLoadButton.setVisible (show);
+}
+
+void MainContentComponent::openRecent (int number)
+{
+    const auto recent = model.preferences().recentFiles();
+    if (number >= 1 && number <= recent.size())
+        open (recent[number - 1]);
+}
+
+void MainContentComponent::showRecentMenu()
+{
+    const auto recent = model.preferences().recentFiles();
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    if (recent.isEmpty())
+        menu.addItem (1, "no recent files", false);
+    for (int i = 0; i < recent.size(); ++i)
+        menu.addItem (i + 1, recent[i].getFileName() + "   (" + recent[i].getParentDirectory().getFullPathName() + ")"
+                                 + (i < 9 ? "   CTRL+" + juce::String (i + 1) : juce::String()));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (recentButton),
+                        [target = juce::Component::SafePointer<MainContentComponent> (this), recent] (int chosen) {
+                            if (target != nullptr && chosen >= 1 && chosen <= recent.size())
+                                target->open (recent[chosen - 1]);
+                        });
+}
+
+// ---- what the views show
+
+void MainContentComponent::showState()
+{
+    const auto& state = session.state();
+    soundSliders.showState();
+    configurationPanel.showState (state);
+    transportBar.showState (state);
+    snapButton.setToggleState (state.snapEdges, juce::dontSendNotification);
+
+    tuningPanel.setFineTune (state.sound.fineTuneCents);
+    // The fine tune corrects the recording's tuning; only the semitones move the key.
+    tuningPanel.setKeyText (state.analysis.keyLine (state.selectedConfiguration().pitch));
+
+    const auto& trainer = state.trainer;
+    trainerPanel.setSettings ({ trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent });
+    showTrainer();
+    showRegion();
+}
+
+void MainContentComponent::showRegion()
+{
+    const auto& state = session.state();
+    const auto region = session.region();
+    waveform.setStartMarker (region.start);
+    waveform.setEndMarker (region.end);
+    waveform.setPlayPosition (state.needle);
+
+    std::vector<NamedLoop> named;
+    for (const auto& loop : state.loops.loops())
+        named.push_back ({ loop.name, loop.start, loop.end });
+    loopList.setLoops (named, state.loops.activeIndex(), host.player().sampleRate());
+    waveform.setLoops (std::move (named), state.loops.activeIndex());
+    waveform.repaint();
+    showTimes();
+}
+
+void MainContentComponent::showTimes()
+{
+    const auto region = session.region();
+    const auto& player = host.player();
+    timeDisplay.setTimes (session.state().needle, region.start, region.end, player.sample().getNumSamples(), player.sampleRate());
+}
+
+// While the trainer runs the speed row shows the speed it plays, and a hand on the speed ends it.
+void MainContentComponent::showTrainer()
+{
+    const auto& trainer = session.runningTrainer();
+    trainerPanel.setOn (trainer.has_value());
+    soundSliders.showState();
+    if (! trainer)
+    {
+        trainerPanel.setStatus ("off");
+        return;
+    }
+    const int repeat = session.trainerRepeat();
+    const double percent = trainer->speedForRepeat (repeat);
+    const int total = trainer->repeatCount();
+    trainerPanel.setStatus (repeat < total ? "repeat " + juce::String (repeat + 1) + " of " + juce::String (total) + "  -  "
+                                                 + juce::String (percent, 1) + " %"
+                                           : "at the target  -  " + juce::String (percent, 1) + " %");
+}
+
+void MainContentComponent::setTrainerOn (bool on)
+{
+    const auto problem = session.setTrainerOn (on);
+    showState();
+    if (problem.isNotEmpty())
+        trainerPanel.showProblem (problem);
+}
+
+void MainContentComponent::trainerSettingsChanged (const TrainerPanel::Settings& typed)
+{
+    auto settings = session.state().trainer;
+    settings.startPercent = typed.startPercent;
+    settings.stepPercent = typed.stepPercent;
+    settings.everyRepeats = typed.everyRepeats;
+    settings.targetPercent = typed.targetPercent;
+    const auto problem = session.setTrainerSettings (settings);
+    // Refused settings give way to the ones kept.
+    showState();
+    if (problem.isNotEmpty())
+        trainerPanel.showProblem (problem);
+}
+
+// ---- the keys
+
+bool MainContentComponent::keyCommand (const juce::KeyPress& key)
+{
+    if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return false;
+    const auto invocation = commands::invocationFor (key);
+    if (! invocation)
+        return false;
+    perform (*invocation);
+    return true;
+}
+
+void MainContentComponent::perform (commands::Invocation invocation)
+{
+    using commands::Id;
+    if (transportBar.press (invocation.id))
+        return;
+    switch (invocation.id)
+    {
+        case Id::startAtPosition: session.setEdgeHere (RegionEdge::start); break;
+        case Id::endAtPosition: session.setEdgeHere (RegionEdge::end); break;
+        case Id::nudgeStart: session.nudge (RegionEdge::start, invocation.amount); break;
+        case Id::nudgeEnd: session.nudge (RegionEdge::end, invocation.amount); break;
+        case Id::halve: session.halve(); break;
+        case Id::doubleLength: session.doubleLength(); break;
+        case Id::shiftRegion: session.shift ((int) invocation.amount); break;
+        case Id::streamOutput: outputPanel.pressStream(); break;
+        case Id::saveOutput: outputPanel.pressSave(); break;
+        case Id::snapToZeroCrossing: session.setSnapEdges (! session.state().snapEdges); break;
+        case Id::keepLoop: session.keepLoop(); break;
+        case Id::removeLoop: session.removeLoop (session.state().loops.activeIndex()); break;
+        case Id::selectLoop: session.selectLoop ((int) invocation.amount - 1); break;
+        case Id::stepLoop: session.stepLoop ((int) invocation.amount); break;
+        case Id::zoomIn: waveform.zoomIn(); break;
+        case Id::zoomOut: waveform.zoomOut(); break;
+        case Id::zoomAll: waveform.showAll(); break;
+        case Id::stepSpeed: session.stepSpeed (invocation.amount); break;
+        case Id::stepPitch: session.stepPitch (invocation.amount); break;
+        case Id::trainer: setTrainerOn (! session.runningTrainer().has_value()); break;
+        case Id::backToStart: session.backToStart(); break;
+        case Id::playFromNeedle: transportBar.playFromNeedle(); break;
+        case Id::openRecent: openRecent ((int) invocation.amount); break;
+        case Id::keyList: showKeyList(); break;
+        default: break;
+    }
+    showState();
+}
+
+void MainContentComponent::showKeyList()
+{
+    auto list = std::make_unique<KeyList> (commands::keyList());
+    list->setSize (460, list->idealHeight());
+    juce::CallOutBox::launchAsynchronously (std::move (list), keysButton.getScreenBounds(), nullptr);
 }

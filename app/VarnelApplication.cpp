@@ -10,7 +10,10 @@ void VarnelApplication::initialise (const juce::String&)
     // Only ever slower, never different: the recording must still hold every block.
     BlockRecorder::testDelayPerChunkMs = juce::jlimit (0, 1000, juce::SystemStats::getEnvironmentVariable ("VARNEL_TEST_WRITER_DELAY_MS", {}).getIntValue());
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    model = std::make_unique<AppModel>();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *model);
+    // Quietly: a file that no longer loads is simply not there.
+    model->files().openLast();
 }
 
 const juce::String VarnelApplication::getApplicationVersion()
@@ -21,24 +24,24 @@ const juce::String VarnelApplication::getApplicationVersion()
 void VarnelApplication::shutdown()
 {
     mainWindow = nullptr;
+    model = nullptr;
 }
 
-VarnelApplication::MainWindow::MainWindow (const juce::String& name)
+VarnelApplication::MainWindow::MainWindow (const juce::String& name, AppModel& model)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel()
                           .findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::allButtons)
 {
     setUsingNativeTitleBar (true);
-    auto* content = new MainContentComponent();
+    auto* content = new MainContentComponent (model);
     setContentOwned (content, true);
     setResizable (true, true);
     setResizeLimits (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight, 1 << 14, 1 << 14);
     // Where the user left it; the framework keeps a restored window on a screen.
-    if (! restoreWindowStateFromString (content->windowPlacement()))
+    if (! restoreWindowStateFromString (model.preferences().windowPlacement()))
         centreWithSize (getWidth(), getHeight());
     setVisible (true);
-    content->openLastFile();
 
     if (auto* peer = getPeer())
         peer->setIcon (juce::ImageCache::getFromMemory (VarnelResources::VarnelIcon_png, VarnelResources::VarnelIcon_pngSize));

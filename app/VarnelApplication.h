@@ -1,9 +1,12 @@
 #pragma once
+#include "AppModel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-// The application object: starts the message loop, owns the one main window. [message thread]
+// The application object: starts the message loop, owns the model and the one main window that
+// shows it. [message thread]
 class VarnelApplication final : public juce::JUCEApplication
 {
 public:
@@ -23,7 +26,7 @@ public:
     class MainWindow final : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        MainWindow (const juce::String& name, AppModel& model);
         void closeButtonPressed() override;
 
     private:
@@ -31,5 +34,6 @@ public:
     };
 
 private:
-    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainWindow> mainWindow; // goes before the model it shows
 };

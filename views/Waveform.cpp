@@ -197,8 +197,8 @@ void Waveform::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (auto* parent = getParentComponent())
-        parent->mouseDown (e);
+    if (regionMouse != nullptr)
+        regionMouse->mouseDown (e);
 }
 
 void Waveform::mouseDrag (const juce::MouseEvent& e)
@@ -211,8 +211,8 @@ void Waveform::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    if (auto* parent = getParentComponent())
-        parent->mouseDrag (e);
+    if (regionMouse != nullptr)
+        regionMouse->mouseDrag (e);
 }
 
 void Waveform::mouseUp (const juce::MouseEvent& e)
@@ -220,8 +220,8 @@ void Waveform::mouseUp (const juce::MouseEvent& e)
     if (std::exchange (rulerDragX, std::nullopt))
         return;
 
-    if (auto* parent = getParentComponent())
-        parent->mouseUp (e);
+    if (regionMouse != nullptr)
+        regionMouse->mouseUp (e);
 }
 
 void Waveform::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -16,8 +16,9 @@
 // spans along the top, a time ruler along the bottom and the play position needle on top.
 //
 // The mouse wheel zooms around the pointer, SHIFT + wheel (or a sideways wheel) scrolls, and
-// dragging the ruler drags the sample along with the pointer; everything else the mouse does is
-// the parent's (marker setting and seeking), which maps columns to frames through viewport().
+// dragging the ruler drags the sample along with the pointer; everything else the mouse does goes
+// to the region's mouse handler (marker setting and seeking), which maps columns to frames
+// through viewport().
 //
 // Message thread only: the owner hands it the play position it polls from the player.
 class Waveform final : public juce::Component
@@ -54,6 +55,10 @@ public:
 
     const WaveformViewport& viewport() const noexcept { return view; }
 
+    // Takes the presses, drags and releases off the ruler, in this component's coordinates; it
+    // must outlive this component or be set to null first.
+    void setRegionMouse (juce::MouseListener* handler) noexcept { regionMouse = handler; }
+
     // Pixel columns of the markers in the current view; outside it they lie below 0 or at or past
     // the width.
     int startMarkerX() const noexcept { return view.columnOf (startMarker); }
@@ -76,6 +81,7 @@ private:
     void paintBackground (juce::Graphics& g) const;
     void paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const;
 
+    juce::MouseListener* regionMouse = nullptr;
     juce::int64 totalFrames = 0;
     juce::int64 playPosition = 0;
 

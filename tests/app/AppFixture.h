@@ -1,5 +1,7 @@
 #pragma once
 #include "MainContentComponent.h"
+#include "MixSlider.h"
+#include "ButtonPress.h"
 #include "ManualAudioDevice.h"
 #include "XErrors.h"
 
@@ -10,26 +12,39 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
-// Reaches the main component's controls and the state behind them.
+// The window's controls, found by their component IDs as a person finds them by their place, and
+// the model behind them, through their public interfaces.
 struct MainContentInspector
 {
-    explicit MainContentInspector (MainContentComponent& c)
-        : component (c), openButton (c.openButton), playButton (c.playButton), pauseButton (c.pauseButton),
-          settingsButton (c.settingsButton), streamButton (c.streamButton), loopButton (c.loopButton),
-          naturaliseButton (c.naturaliseButton), freezeButton (c.freezeButton), resetButton (c.resetButton),
-          aButton (c.aButton), bButton (c.bButton), saveButton (c.saveButton), fineButton (c.fineButton), mixSlider (c.mixSlider),
-          pitchSlider (c.pitchSlider), formantSlider (c.formantSlider), speedSlider (c.speedSlider),
-          pitchLabel (c.pitchLabel), speedLabel (c.speedLabel), formantLabel (c.formantLabel),
-          player (c.player), waveform (c.waveform), preferences (c.preferences.values()), currentFile (c.currentFile),
-          currentFileName (c.currentFileName), session (c.session),
-          auxWindows (c.auxWindows), output (c.output),
-          loader (c.loader), lastLoadProblem (c.lastLoadProblem),
-          loadProgressBar (c.loadProgressBar), cancelLoadButton (c.cancelLoadButton), formatManager (c.formatManager),
-          recentButton (c.recentButton), snapButton (c.snapButton), keysButton (c.keysButton),
-          loopList (c.loopList), timeDisplay (c.timeDisplay), trainerPanel (c.trainerPanel), tuningPanel (c.tuningPanel),
-          loops (c.session.state().loops), analysis (c.session.state().analysis)
+    // The one component under root with the ID, of type T; a test fails without it.
+    template <typename T>
+    static T& find (juce::Component& root, const juce::String& id)
+    {
+        if (auto* found = search (root, id))
+            if (auto* typed = dynamic_cast<T*> (found))
+                return *typed;
+        ADD_FAILURE() << "no control " << id;
+        throw std::runtime_error ("no control " + id.toStdString());
+    }
+
+    static juce::Component* search (juce::Component& root, const juce::String& id)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+            if (auto* found = search (*child, id))
+                return found;
+        }
+        return nullptr;
+    }
+
+    MainContentInspector (MainContentComponent& c, AppModel& m)
+        : component (c), model (m), player (m.audio().player()), session (m.session()), output (m.audio().recorder()),
+          preferences (m.preferences().values()), loops (m.session().state().loops), analysis (m.session().state().analysis)
     {
     }
 
@@ -37,47 +52,59 @@ struct MainContentInspector
     bool press (const juce::KeyPress& key) { return component.keyCommand (key); }
     bool press (juce::juce_wchar character) { return press (juce::KeyPress (character, 0, character)); }
     bool trainerRuns() const { return session.runningTrainer().has_value(); }
-    void tuneTo440() { component.tuningPanel.onTuneTo440(); }
-    juce::String keyText() const { return component.tuningPanel.keyText(); }
+    void tuneTo440() { tuningPanel.onTuneTo440(); }
+    juce::String keyText() const { return tuningPanel.keyText(); }
     FileRecord record() const { return session.record(); }
     juce::int64 needle() const { return session.state().needle; }
     // A region marked anew, as "[" and "]" at its edges would, shown.
-    void markRegion (juce::int64 from, juce::int64 to) { component.applyRegion ({ from, to }, Session::RegionChange::mark); }
-
-    void fileChosen (const juce::File& chosen) { component.fileChosen (chosen); }
+    void markRegion (juce::int64 from, juce::int64 to)
+    {
+        session.applyRegion ({ from, to }, Session::RegionChange::mark);
+        component.showState();
+    }
     std::pair<double, double> config (int index) const
     {
         const auto& values = session.state().sound.configurations[(size_t) index];
         return { values.pitch, values.formant };
     }
+    // The file last asked for, and the name of the one loaded.
+    juce::File currentFile() const { return model.files().file(); }
+    juce::String currentFileName() const { return session.state().file.getFileName(); }
+    bool isLoading() const { return model.files().isLoading(); }
+    juce::String loadProblem() const { return model.files().loadProblem(); }
 
     MainContentComponent& component;
-    juce::TextButton &openButton, &playButton, &pauseButton, &settingsButton, &streamButton, &loopButton,
-        &naturaliseButton, &freezeButton, &resetButton, &aButton, &bButton, &saveButton, &fineButton;
-    MixSlider& mixSlider;
-    SemitoneSlider &pitchSlider, &formantSlider;
-    SpeedSlider& speedSlider;
-    juce::Label &pitchLabel, &speedLabel, &formantLabel;
+    AppModel& model;
     Player& player;
-    Waveform& waveform;
-    const juce::PropertySet& preferences;
-    juce::File& currentFile;
-    juce::String& currentFileName;
     Session& session;
-    juce::Array<juce::Component::SafePointer<juce::Component>>& auxWindows;
     OutputRecorder& output;
-    FileLoader& loader;
-    juce::String& lastLoadProblem;
-    juce::ProgressBar& loadProgressBar;
-    juce::TextButton& cancelLoadButton;
-    juce::AudioFormatManager& formatManager;
-    juce::TextButton &recentButton, &snapButton, &keysButton;
-    LoopList& loopList;
-    TimeDisplay& timeDisplay;
-    TrainerPanel& trainerPanel;
-    TuningPanel& tuningPanel;
+    const juce::PropertySet& preferences;
     const LoopLibrary& loops;
     const RecordingAnalysis& analysis;
+
+    template <typename T>
+    T& control (const juce::String& id) { return find<T> (component, id); }
+
+    juce::TextButton &openButton = control<juce::TextButton> ("open"), &playButton = control<juce::TextButton> ("play"),
+                     &pauseButton = control<juce::TextButton> ("pause"), &settingsButton = control<juce::TextButton> ("settings"),
+                     &streamButton = control<juce::TextButton> ("stream"), &loopButton = control<juce::TextButton> ("loop"),
+                     &naturaliseButton = control<juce::TextButton> ("naturalise"), &freezeButton = control<juce::TextButton> ("freeze"),
+                     &resetButton = control<juce::TextButton> ("reset"), &aButton = control<juce::TextButton> ("A"),
+                     &bButton = control<juce::TextButton> ("B"), &saveButton = control<juce::TextButton> ("save"),
+                     &fineButton = control<juce::TextButton> ("fine"), &recentButton = control<juce::TextButton> ("recent"),
+                     &snapButton = control<juce::TextButton> ("snap"), &keysButton = control<juce::TextButton> ("keys"),
+                     &cancelLoadButton = control<juce::TextButton> ("cancel load");
+    MixSlider& mixSlider = control<MixSlider> ("mix");
+    SemitoneSlider &pitchSlider = control<SemitoneSlider> ("pitch"), &formantSlider = control<SemitoneSlider> ("formant");
+    SpeedSlider& speedSlider = control<SpeedSlider> ("speed");
+    juce::Label &pitchLabel = control<juce::Label> ("pitch caption"), &speedLabel = control<juce::Label> ("speed caption"),
+                &formantLabel = control<juce::Label> ("formant caption");
+    Waveform& waveform = control<Waveform> ("waveform");
+    juce::ProgressBar& loadProgressBar = control<juce::ProgressBar> ("load progress");
+    LoopList& loopList = control<LoopList> ("loops");
+    TimeDisplay& timeDisplay = control<TimeDisplay> ("times");
+    TrainerPanel& trainerPanel = control<TrainerPanel> ("trainer");
+    TuningPanel& tuningPanel = control<TuningPanel> ("tuning");
 };
 
 namespace app_test
@@ -150,15 +177,16 @@ protected:
 
     void build()
     {
-        component = std::make_unique<MainContentComponent> (storage);
+        model = std::make_unique<AppModel> (storage);
+        component = std::make_unique<MainContentComponent> (*model);
         // A 992-pixel waveform: 50 frames per column of the test files.
         component->setSize (1000 + MainContentComponent::loopColumnWidth, 720);
-        auto& devices = component->audio().devices();
+        auto& devices = model->audio().devices();
         devices.closeAudioDevice();
         devices.addAudioDeviceType (std::make_unique<ManualAudioDeviceType>());
         // Starting the device prepares the component for its rate, 48000 Hz.
         devices.setCurrentAudioDeviceType (ManualAudioDevice::typeName, true);
-        ui = std::make_unique<MainContentInspector> (*component);
+        ui = std::make_unique<MainContentInspector> (*component, *model);
     }
 
     // The message box on screen, if there is one.
@@ -205,22 +233,16 @@ protected:
         ::setenv ("PATH", (bin.getFullPathName() + ":" + originalPath).toRawUTF8(), 1);
     }
 
-    // Runs the destructor, which writes the preferences.
+    // Closes the window and then the model, which writes the preferences.
     void destroy()
     {
         ui = nullptr;
         component = nullptr;
+        model = nullptr;
     }
 
     // What a mouse click does to the button.
-    void click (juce::Button& button)
-    {
-        const bool flips = button.getClickingTogglesState() && (button.getRadioGroupId() == 0 || ! button.getToggleState());
-        if (flips)
-            button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
-        else
-            component->buttonClicked (&button);
-    }
+    static void click (juce::Button& button) { buttons::press (button); }
 
     // Delivers the messages posted so far and what the component's timer would take over from
     // the other threads, without waiting for the timer.
@@ -247,27 +269,34 @@ protected:
     {
         pumpMessages();
         const auto until = juce::Time::getMillisecondCounter() + 20000;
-        while (ui->loader.isLoading() && juce::Time::getMillisecondCounter() < until)
+        while (ui->isLoading() && juce::Time::getMillisecondCounter() < until)
         {
             pumpMessages();
             renderBlock();
         }
         renderBlock();
         pumpMessages();
-        return ! ui->loader.isLoading() && ui->lastLoadProblem.isEmpty();
+        return ! ui->isLoading() && ui->loadProblem().isEmpty();
+    }
+
+    // A file chosen in the open dialog (an empty one cancels it).
+    void fileChosen (const juce::File& file)
+    {
+        answerDialogsWith (file);
+        click (ui->openButton);
     }
 
     // A file chosen in the open dialog, loaded to the end.
     void load (const juce::File& file)
     {
-        ui->fileChosen (file);
+        fileChosen (file);
         finishLoading();
     }
 
     // A load started by the program itself (a device-rate change does this), finished.
     bool loadNow (const juce::File& file)
     {
-        component->loadFile (file);
+        model->files().load (file);
         return finishLoading();
     }
 
@@ -281,7 +310,7 @@ protected:
         juce::AudioBuffer<float> block (2, frames);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (block.getWritePointer (ch), 1.0f, frames);
-        component->audio().getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        model->audio().getNextAudioBlock (juce::AudioSourceChannelInfo (block));
         return block;
     }
 
@@ -307,6 +336,7 @@ protected:
     const juce::String originalPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<AppModel> model;
     std::unique_ptr<MainContentComponent> component;
     std::unique_ptr<MainContentInspector> ui;
 };

@@ -58,24 +58,24 @@ int main (int argc, char* argv[])
     {
         // The preferences go to the scratch folder, and the device stays closed: the sample is
         // decoded as for a 48 kHz device.
-        MainContentComponent component (scratch);
+        AppModel model (scratch);
+        MainContentComponent component (model);
         if (argc > 3)
         {
             const auto size = juce::StringArray::fromTokens (argv[3], "x", {});
             component.setSize (size[0].getIntValue(), size[1].getIntValue());
         }
-        component.audio().devices().closeAudioDevice();
-        component.audio().prepareToPlay (512, 48000.0);
-        component.loadFile (input);
+        model.audio().devices().closeAudioDevice();
+        model.audio().prepareToPlay (512, 48000.0);
+        model.files().load (input);
         // The component's timer takes the finished load over; nothing renders, so it installs
         // the sample itself.
-        while (component.isLoading())
+        while (model.files().isLoading())
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        loaded = component.loadProblem().isEmpty();
+        loaded = model.files().loadProblem().isEmpty();
 
         const auto typed = [&] (juce::juce_wchar key) { component.keyCommand (juce::KeyPress (key, 0, key)); };
-        for (auto* child : component.getChildren())
-            if (auto* waveform = dynamic_cast<Waveform*> (child))
+        if (auto* waveform = dynamic_cast<Waveform*> (component.findChildWithID ("waveform")))
                 for (const auto& [from, to] : { std::pair { 0.08f, 0.22f }, std::pair { 0.30f, 0.47f }, std::pair { 0.55f, 0.85f } })
                 {
                     const auto width = (float) waveform->getWidth();

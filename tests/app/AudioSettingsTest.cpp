@@ -13,9 +13,8 @@ protected:
     std::vector<juce::Component*> openWindows() const
     {
         std::vector<juce::Component*> windows;
-        for (auto& window : ui->auxWindows)
-            if (window != nullptr)
-                windows.push_back (window.getComponent());
+        if (auto* window = component->audioSettingsWindow())
+            windows.push_back (window);
         return windows;
     }
 
@@ -31,7 +30,7 @@ protected:
     // A choice made in the settings window, which applies it to the device manager at once.
     void choose (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
     {
-        EXPECT_EQ (component->audio().devices().setAudioDeviceSetup (setup, true), "");
+        EXPECT_EQ (model->audio().devices().setAudioDeviceSetup (setup, true), "");
     }
 
     // The manual device with both its channels ticked.

@@ -202,8 +202,9 @@ TEST_F (AppControls, PlayStartsAndStopsAndTheButtonsFollowThePlayer)
     click (ui->freezeButton);
     click (ui->pauseButton);
     ui->streamButton.setColour (juce::TextButton::buttonColourId, juce::Colours::red);
-    juce::Component::SafePointer<juce::Component> settingsWindow (new juce::Component());
-    ui->auxWindows.add (settingsWindow);
+    click (ui->settingsButton);
+    juce::Component::SafePointer<juce::Component> settingsWindow (component->audioSettingsWindow());
+    ASSERT_NE (settingsWindow.getComponent(), nullptr);
 
     click (ui->playButton);
     EXPECT_TRUE (ui->player.isActive());
@@ -261,6 +262,7 @@ TEST_F (AppControls, PauseSilencesWithinABlockAndResumesWhereItStood)
 TEST_F (AppControls, PressedPauseButtonBlinksBetweenGoldenrodAndDarkgoldenrod)
 {
     auto pauseColour = [this] { return ui->pauseButton.findColour (juce::TextButton::buttonOnColourId); };
+    ASSERT_TRUE (loadNow (wavFile ("tone.wav")));
     click (ui->pauseButton);
 
     EXPECT_TRUE (pumpUntil ([&] { return pauseColour() == juce::Colour (0xffdaa520); }));

@@ -101,10 +101,10 @@ TEST_F (AppEngineMode, ALoadEndsInTheModeSelectedLast)
     ASSERT_TRUE (loadNow (tone));
     EXPECT_EQ (PlayerInspector::engineMode (ui->player), EngineMode::classic);
 
-    component->loadFile (wavFile ("long.wav", 2, 20 * 48000));
-    ASSERT_TRUE (component->isLoading());
+    model->files().load (wavFile ("long.wav", 2, 20 * 48000));
+    ASSERT_TRUE (ui->isLoading());
     click (ui->fineButton);
     ASSERT_TRUE (finishLoading());
-    EXPECT_EQ (ui->currentFileName, "long.wav");
+    EXPECT_EQ (ui->currentFileName(), "long.wav");
     EXPECT_TRUE (enginesBecome (EngineMode::fine));
 }

@@ -55,7 +55,7 @@ protected:
 
     void expectLoaded (const juce::String& name, int channels, juce::int64 frames)
     {
-        EXPECT_EQ (ui->currentFileName, name);
+        EXPECT_EQ (ui->currentFileName(), name);
         EXPECT_EQ (ui->player.sample().getNumChannels(), channels);
         EXPECT_EQ (ui->player.sample().getNumSamples(), frames);
     }
@@ -121,9 +121,9 @@ TEST_F (AppLoading, ACancelledDialogChangesNothing)
     startPlaying();
     const auto open = ui->preferences.getValue ("open"), save = ui->preferences.getValue ("save");
 
-    ui->fileChosen (juce::File());
+    fileChosen (juce::File());
 
-    EXPECT_EQ (ui->currentFile, file);
+    EXPECT_EQ (ui->currentFile(), file);
     EXPECT_TRUE (ui->player.isActive()) << "playback goes on";
     EXPECT_EQ (ui->preferences.getValue ("open"), open);
     EXPECT_EQ (ui->preferences.getValue ("save"), save);
@@ -153,17 +153,17 @@ TEST_F (AppLoading, DropsTakeTheFirstFileInAnyReadableFormat)
     component->filesDropped ({ first.getFullPathName(), second.getFullPathName(), text.getFullPathName() }, 0, 0);
     finishLoading();
     expectLoaded ("first.wav", 2, 4800);
-    EXPECT_EQ (ui->currentFile, first);
+    EXPECT_EQ (ui->currentFile(), first);
 
     component->filesDropped ({ text.getFullPathName() }, 0, 0);
     finishLoading();
     expectLoaded ("first.wav", 2, 4800);
-    EXPECT_EQ (ui->currentFile, first) << "a refused drop is ignored";
+    EXPECT_EQ (ui->currentFile(), first) << "a refused drop is ignored";
 
     component->filesDropped ({ flac.getFullPathName() }, 0, 0);
     finishLoading();
     expectLoaded ("take.flac", 1, 7200);
-    EXPECT_EQ (ui->currentFile, flac);
+    EXPECT_EQ (ui->currentFile(), flac);
 }
 
 TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
@@ -172,12 +172,12 @@ TEST_F (AppLoading, ANewDeviceRateReloadsTheCurrentFile)
     finishLoading();
     ui->player.setRegionEnd (1000);
 
-    component->audio().prepareToPlay (512, deviceRate);
+    model->audio().prepareToPlay (512, deviceRate);
     finishLoading();
     EXPECT_EQ (ui->player.regionEnd.load(), 1000) << "the same rate reloads nothing";
 
     startPlaying();
-    component->audio().prepareToPlay (512, 44100.0);
+    model->audio().prepareToPlay (512, 44100.0);
     finishLoading();
     const int resampled = (int) (49600 / (deviceRate / 44100.0)); // the player's arithmetic
     EXPECT_FALSE (ui->player.isActive());
@@ -199,7 +199,7 @@ TEST_F (AppLoading, AFileThatCannotBeOpenedSaysWhy)
 
 TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
 {
-    component->audio().devices().closeAudioDevice();
+    model->audio().devices().closeAudioDevice();
 
     load (wavFile ("tone.wav", 2, 44100, 44100.0));
 
@@ -225,7 +225,7 @@ TEST_F (AppLoading, WithoutADeviceAFileLoadsAtItsOwnRateAndSaysNothingCanPlay)
 // it shows its progress, and its cancel button keeps the sample already loaded.
 TEST_F (AppLoading, ALongLoadShowsItsProgressAndCancellingKeepsThePreviousSample)
 {
-    ui->formatManager.registerFormat (new SlowWavFormat(), false);
+    model->files().formats().registerFormat (new SlowWavFormat(), false);
     const auto slow = folder.getChildFile ("network.slow");
     wavFile ("network.wav", 1, 10 * 48000).moveFileTo (slow);
     load (wavFile ("first.wav", 2, 9600));
@@ -233,19 +233,19 @@ TEST_F (AppLoading, ALongLoadShowsItsProgressAndCancellingKeepsThePreviousSample
 
     component->filesDropped ({ slow.getFullPathName() }, 0, 0);
     EXPECT_FALSE (ui->player.isActive()) << "playback stops at the start of a load";
-    EXPECT_TRUE (ui->loader.isLoading());
+    EXPECT_TRUE (ui->isLoading());
     EXPECT_FALSE (ui->loadProgressBar.isVisible()) << "a short load would show nothing";
     EXPECT_EQ (renderBlock().getMagnitude (0, 512), 0.0f) << "the audio callback runs on, silent";
 
     ASSERT_TRUE (pumpUntil ([&] { return ui->loadProgressBar.isVisible(); }));
     EXPECT_TRUE (ui->cancelLoadButton.isVisible());
-    EXPECT_TRUE (ui->loader.isLoading());
-    EXPECT_TRUE (pumpUntil ([&] { return ui->loader.progress() > 0.0; }));
+    EXPECT_TRUE (ui->isLoading());
+    EXPECT_TRUE (pumpUntil ([&] { return model->files().progress() > 0.0; }));
 
 
     click (ui->cancelLoadButton);
-    EXPECT_FALSE (ui->loader.isLoading());
-    EXPECT_EQ (ui->currentFile.getFileName(), "first.wav") << "a rate change reloads the sample that is loaded";
+    EXPECT_FALSE (ui->isLoading());
+    EXPECT_EQ (ui->currentFile().getFileName(), "first.wav") << "a rate change reloads the sample that is loaded";
     finishLoading();
     EXPECT_FALSE (ui->loadProgressBar.isVisible());
     EXPECT_FALSE (ui->cancelLoadButton.isVisible());

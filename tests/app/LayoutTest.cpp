@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include <functional>
+
 using namespace app_test;
 
 namespace
@@ -51,23 +53,35 @@ TEST_F (AppLayout, FromTheMinimumSizeUpEveryControlIsWholeApartAndReadable)
         SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y));
         component->setSize (size.x, size.y);
 
-        std::vector<juce::Component*> placed;
-        for (auto* child : component->getChildren())
-            if (child->isVisible() && dynamic_cast<juce::Label*> (child) == nullptr)
-                placed.push_back (child);
+        // Every control, wherever it sits in the panels, in the window's coordinates.
+        std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> placed;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& parent) {
+            for (auto* child : parent.getChildren())
+            {
+                if (! child->isVisible())
+                    continue;
+                const auto id = child->getComponentID();
+                if (id.isNotEmpty() && ! id.endsWith (" caption"))
+                    placed.emplace_back (child, component->getLocalArea (child, child->getLocalBounds()));
+                else
+                    collect (*child);
+            }
+        };
+        collect (*component);
+        EXPECT_GE (placed.size(), 25u);
 
-        for (auto* child : placed)
+        for (auto [child, bounds] : placed)
         {
-            const auto name = child->getName().isNotEmpty() ? child->getName() : juce::String (typeid (*child).name());
-            EXPECT_TRUE (component->getLocalBounds().contains (child->getBounds())) << name << " sticks out";
+            const auto name = child->getComponentID();
+            EXPECT_TRUE (component->getLocalBounds().contains (bounds)) << name << " sticks out";
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
             {
                 EXPECT_GE (button->getHeight(), 20) << button->getButtonText();
-                EXPECT_TRUE (textFits (*button)) << button->getButtonText() << " does not fit in " << button->getBounds().toString();
+                EXPECT_TRUE (textFits (*button)) << button->getButtonText() << " does not fit in " << bounds.toString();
             }
-            for (auto* other : placed)
-                EXPECT_TRUE (other == child || ! child->getBounds().intersects (other->getBounds()))
-                    << name << " overlaps " << typeid (*other).name() << " at " << child->getBounds().toString();
+            for (auto [other, otherBounds] : placed)
+                EXPECT_TRUE (other == child || ! bounds.intersects (otherBounds))
+                    << name << " overlaps " << other->getComponentID() << " at " << bounds.toString();
         }
 
         for (auto* slider : std::initializer_list<juce::Slider*> { &ui->pitchSlider, &ui->formantSlider, &ui->speedSlider })

@@ -257,7 +257,7 @@ TEST_F (AppOutputFiles, ADeviceStopAndQuittingFinishTheFile)
     const auto stopped = folder.getChildFile ("device-stop.wav");
     stream (stopped);
     const auto beforeStop = renderBlocks (8);
-    component->audio().releaseResources();
+    model->audio().releaseResources();
     EXPECT_FALSE (ui->output.isRecording());
     EXPECT_FALSE (ui->player.isActive());
     pumpMessages();
@@ -347,8 +347,9 @@ TEST_F (AppOutputFiles, ASaveDuringPlaybackStopsItFirstAndACancelLeavesItStopped
     pumpMessages();
     renderBlocks (4);
 
+    const int calls = dialogCalls();
     save (juce::File()); // cancelled
-    EXPECT_EQ (dialogCalls(), 1);
+    EXPECT_EQ (dialogCalls(), calls + 1);
     EXPECT_FALSE (ui->player.isActive());
     EXPECT_FALSE (ui->player.freezeEnabled.load());
     EXPECT_FALSE (ui->freezeButton.getToggleState());
@@ -536,7 +537,13 @@ TEST_F (AppOutputFiles, AnUnwritableFileIsReportedAndNothingStarts)
 TEST_F (AppOutputFiles, OutputButtonsDoNothingWithoutASample)
 {
     for (auto* button : { &ui->streamButton, &ui->saveButton })
-        component->buttonClicked (button); // a click on the disabled button would not even get here
+    {
+        EXPECT_FALSE (button->isEnabled());
+        click (*button);
+    }
+    // Nor do their keys.
+    ui->press ('s');
+    ui->press (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 's'));
     EXPECT_EQ (dialogCalls(), 0);
     EXPECT_FALSE (ui->output.isRecording());
 }
@@ -552,7 +559,7 @@ TEST_F (AppOutputFiles, EveryCloseWaitsForASlowDiskAndTheFileHoldsEveryBlock)
         std::function<void()> close;
     };
     for (const auto& c : { Case { "button", [this] { click (ui->streamButton); } },
-                           Case { "device stop", [this] { component->audio().releaseResources(); } },
+                           Case { "device stop", [this] { model->audio().releaseResources(); } },
                            Case { "quit", [this] { destroy(); } } })
     {
         SCOPED_TRACE (c.name);

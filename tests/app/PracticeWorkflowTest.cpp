@@ -231,7 +231,7 @@ TEST_F (AppPractice, AFileOpenedAgainGetsBackWhatWasSetForIt)
 {
     const auto original = wavFile ("tone.wav", 2, 96000);
     load (original);
-    ASSERT_TRUE (ui->lastLoadProblem.isEmpty());
+    ASSERT_TRUE (ui->loadProblem().isEmpty());
     setRegion (12345, 54321);
     ui->press ('m');
     setRegion (60000, 70000);

@@ -61,11 +61,11 @@ TEST_F (AppPreferences, OpenFollowsEveryOpenedFileAndSaveOnlyTheFirst)
 {
     const auto first = fileIn ("first"), second = fileIn ("second"), third = fileIn ("third");
 
-    ui->fileChosen (first);
+    fileChosen (first);
     EXPECT_EQ (ui->preferences.getValue ("open"), first.getParentDirectory().getFullPathName());
     EXPECT_EQ (ui->preferences.getValue ("save"), first.getParentDirectory().getFullPathName());
 
-    ui->fileChosen (second);
+    fileChosen (second);
     component->filesDropped ({ third.getFullPathName() }, 10, 10);
     EXPECT_EQ (ui->preferences.getValue ("open"), third.getParentDirectory().getFullPathName());
     EXPECT_EQ (ui->preferences.getValue ("save"), first.getParentDirectory().getFullPathName());
@@ -92,7 +92,7 @@ TEST_F (AppPreferences, AFileWithoutSaveLeavesItUnsetUntilAFileIsOpened)
     EXPECT_EQ (written->getChildElement (0)->getStringAttribute ("name"), "open");
 
     build();
-    ui->fileChosen (elsewhere);
+    fileChosen (elsewhere);
     EXPECT_EQ (ui->preferences.getValue ("save"), elsewhere.getParentDirectory().getFullPathName());
 }
 
@@ -205,7 +205,7 @@ TEST_F (AppPreferences, TheEngineModeIsKeptAndSelectedAgainAtStart)
 // The window's placement is kept when it changes, and offered again at the next start.
 TEST_F (AppPreferences, TheWindowsPlacementIsKeptForTheNextStart)
 {
-    EXPECT_TRUE (component->windowPlacement().isEmpty());
+    EXPECT_TRUE (model->preferences().windowPlacement().isEmpty());
     {
         juce::DocumentWindow window ("Varnel", juce::Colours::black, juce::DocumentWindow::allButtons);
         window.setContentNonOwned (component.get(), false);
@@ -220,6 +220,6 @@ TEST_F (AppPreferences, TheWindowsPlacementIsKeptForTheNextStart)
     const auto kept = ui->preferences.getValue ("window");
     destroy();
     build();
-    EXPECT_EQ (component->windowPlacement(), kept);
+    EXPECT_EQ (model->preferences().windowPlacement(), kept);
     EXPECT_TRUE (kept.contains ("1100 700")) << kept;
 }

@@ -17,7 +17,7 @@ constexpr int blockFrames = 512;
 class GuardedAudioThread
 {
 public:
-    explicit GuardedAudioThread (MainContentComponent& c) : component (c), thread ([this] { run(); }) {}
+    explicit GuardedAudioThread (AudioHost& h) : host (h), thread ([this] { run(); }) {}
 
     ~GuardedAudioThread()
     {
@@ -35,9 +35,9 @@ private:
         while (! finished.load())
         {
             {
-                const juce::ScopedLock sl (component.audio().devices().getAudioCallbackLock());
+                const juce::ScopedLock sl (host.devices().getAudioCallbackLock());
                 const realtime_guard::Scope guard;
-                component.audio().getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+                host.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
             }
             for (int ch = 0; ch < 2; ++ch)
                 if (! std::isfinite (block.getMagnitude (ch, 0, blockFrames)))
@@ -47,7 +47,7 @@ private:
         }
     }
 
-    MainContentComponent& component;
+    AudioHost& host;
     std::atomic<bool> finished { false }, nonFinite { false };
     std::atomic<int> rendered { 0 };
     std::thread thread;
@@ -79,9 +79,9 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     const Counts before;
     int audioBlocks = 0;
     bool allFinite = false;
-    const realtime_guard::LockWatch callbackLock (&component->audio().devices().getAudioCallbackLock());
+    const realtime_guard::LockWatch callbackLock (&model->audio().devices().getAudioCallbackLock());
     {
-        GuardedAudioThread audio (*component);
+        GuardedAudioThread audio (model->audio());
         juce::Random random (13);
         const auto moveControls = [&] {
             move (ui->pitchSlider, random.nextDouble() * 48.0 - 24.0);
@@ -103,9 +103,9 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
         // Recording, with the controls moving.
         forSeconds (1.5, [] { return false; });
         // A long file loading, then taken over by the audio thread, then playing.
-        component->loadFile (second);
-        forSeconds (20.0, [&] { return ! component->isLoading(); });
-        EXPECT_EQ (ui->currentFileName, "second.wav");
+        model->files().load (second);
+        forSeconds (20.0, [&] { return ! ui->isLoading(); });
+        EXPECT_EQ (ui->currentFileName(), "second.wav");
         EXPECT_EQ (ui->streamButton.getButtonText(), "stream output") << "the load's stop closed the recording";
         click (ui->playButton);
         forSeconds (1.5, [] { return false; });
@@ -140,7 +140,7 @@ TEST_F (AppTest, SwitchingTheEngineModeNeverAllocatesFreesLocksOrTouchesAFileOnT
     bool allFinite = false;
     const Counts before;
     {
-        GuardedAudioThread audio (*component);
+        GuardedAudioThread audio (model->audio());
         for (int i = 0; i < switches; ++i)
         {
             click (ui->fineButton);

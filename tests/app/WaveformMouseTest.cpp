@@ -150,7 +150,7 @@ TEST_F (AppMouse, WhilePlayingTheRegionIsSetAndItsMarkersDraggedWithoutASeek)
     EXPECT_EQ (readPosition(), 30000) << "a plain click seeks again";
 }
 
-TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
+TEST_F (AppMouse, PressesOffTheWaveformsRowsDoNothing)
 {
     // No sample: nothing to mark.
     mouse (Action::press, 500.0f);
@@ -158,20 +158,20 @@ TEST_F (AppMouse, TheTopFourRowsAndTheRowsBelowTheWaveformDoNothing)
     EXPECT_EQ (ui->player.regionEnd.load(), 0);
 
     loadAndMarkRegion();
-    for (float y : { 0.0f, 3.9f, (float) ui->waveform.getBottom() })
+    for (float y : { -1.0f, (float) ui->waveform.getHeight() })
     {
         mouse (Action::press, 500.0f, y);
         mouse (Action::drag, 900.0f, y);
         EXPECT_EQ (ui->player.regionStart.load(), 12400) << "row " << y;
         EXPECT_EQ (ui->player.regionEnd.load(), 37200) << "row " << y;
     }
-    mouse (Action::press, 500.0f, 4.0f);
-    EXPECT_EQ (ui->player.regionStart.load(), 25000) << "row 4 counts";
+    mouse (Action::press, 500.0f, 0.0f);
+    EXPECT_EQ (ui->player.regionStart.load(), 25000) << "the top row counts";
 
     click (ui->playButton);
     const auto position = readPosition();
-    mouse (Action::press, 600.0f, 2.0f);
-    EXPECT_EQ (readPosition(), position) << "no seek from the top rows";
+    mouse (Action::press, 600.0f, -1.0f);
+    EXPECT_EQ (readPosition(), position) << "no seek from above the waveform";
 }
 
 // Whatever the mouse does while stopped, the region keeps the player's shortest length, and the

@@ -76,10 +76,10 @@ void Session::setMix (double amount)
     changed();
 }
 
-void Session::setSpeedValue (double value)
+void Session::setSpeedPercent (double percent)
 {
     setTrainerOn (false);
-    current.sound.speedValue = value;
+    current.sound.speedPercent = speed_law::playablePercent (percent);
     applySound();
     changed();
 }
@@ -87,11 +87,10 @@ void Session::setSpeedValue (double value)
 void Session::stepSpeed (double percent)
 {
     // From the speed heard: the trainer's, in the speed control's direction, while it runs.
-    double from = speed_law::percentFromValue (current.sound.speedValue);
+    double from = current.sound.speedPercent;
     if (trainer)
         from = std::copysign (trainer->speedForRepeat (trainerRepeat()), from);
-    const double value = speed_law::valueFromPercent (speed_law::steppedPercent (from, percent));
-    setSpeedValue (juce::jlimit (-24.0, 24.0, value));
+    setSpeedPercent (speed_law::steppedPercent (from, percent));
 }
 
 void Session::setLooping (bool on)
@@ -111,7 +110,7 @@ void Session::reset()
     setTrainerOn (false);
     current.sound.configurations = {};
     current.selected = 0;
-    current.sound.speedValue = 0.0;
+    current.sound.speedPercent = 100.0;
     current.sound.mix = 0.0;
     applySound();
 

@@ -35,8 +35,9 @@ public:
     // The fine tune that corrects the measured tuning, when there is one.
     void tuneTo440();
     void setMix (double amount); // 0 = A only, 1 = B only
-    // The speed control's raw value, -24..24. A hand on the speed ends the trainer.
-    void setSpeedValue (double value);
+    // Signed, negative backwards, made playable (see SpeedLaw.h). A hand on the speed ends the
+    // trainer.
+    void setSpeedPercent (double percent);
     // By a whole number of percents, landing on whole percents, never across directions; from the
     // speed the trainer had reached when it runs.
     void stepSpeed (double percent);

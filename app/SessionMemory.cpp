@@ -15,7 +15,7 @@ FileRecord recordOf (const SessionState& state, double sampleRate)
     for (auto [into, index] : { std::pair { &record.a, 0 }, std::pair { &record.b, 1 } })
         *into = { state.sound.configurations[(size_t) index].pitch, state.sound.configurations[(size_t) index].formant };
     record.mix = state.sound.mix;
-    record.speed = speed_law::percentFromValue (state.sound.speedValue);
+    record.speed = state.sound.speedPercent;
     record.naturalise = state.naturalise;
     record.looping = state.looping;
     record.fineTuneCents = state.sound.fineTuneCents;
@@ -35,7 +35,7 @@ SessionState restored (SessionState state, const FileRecord& record, double samp
     state.selected = 0;
     state.sound.mix = record.mix;
     // As the speed control takes it: within its travel.
-    state.sound.speedValue = juce::jlimit (-24.0, 24.0, speed_law::valueFromPercent (record.speed));
+    state.sound.speedPercent = speed_law::playablePercent (record.speed);
     state.sound.fineTuneCents = juce::jlimit (-SoundSettings::fineTuneLimit, SoundSettings::fineTuneLimit, record.fineTuneCents);
     state.naturalise = record.naturalise;
     state.looping = record.looping;

@@ -1,6 +1,7 @@
 #include "SoundSliders.h"
 #include "CommandTable.h"
-#include "SpeedLaw.h"
+
+#include <cmath>
 
 namespace
 {
@@ -17,9 +18,6 @@ SoundSliders::SoundSliders (Session& s) : session (s)
         slider->setComponentID (id);
         slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
         slider->setSliderSnapsToMousePosition (true);
-        slider->setRange (-24.0, 24.0, 0.0);
-        // 0 semitones; on the speed control, 100 %.
-        slider->setDoubleClickReturnValue (true, 0.0);
         slider->onValueChange = [this, slider = slider] { moved (*slider); };
         addAndMakeVisible (slider);
 
@@ -28,6 +26,11 @@ SoundSliders::SoundSliders (Session& s) : session (s)
         label->setColour (juce::Label::textColourId, labelBlue);
         label->setJustificationType (juce::Justification::centredRight);
         addAndMakeVisible (label);
+    }
+    for (auto* slider : { &pitchSlider, &formantSlider })
+    {
+        slider->setRange (-24.0, 24.0, 0.0);
+        slider->setDoubleClickReturnValue (true, 0.0);
     }
     speedSlider.setTextValueSuffix ("%");
     speedSlider.setColour (juce::Slider::thumbColourId, juce::Colours::lightsteelblue);
@@ -64,7 +67,7 @@ void SoundSliders::moved (juce::Slider& slider)
     else if (&slider == &formantSlider)
         session.setFormant (formantSlider.getValue());
     else
-        session.setSpeedValue (speedSlider.getValue());
+        session.setSpeedPercent (speedSlider.getValue());
     if (onStateChanged)
         onStateChanged();
 }
@@ -77,15 +80,8 @@ void SoundSliders::showState()
     pitchSlider.setValue (selected.pitch, quietly);
     formantSlider.setValue (selected.formant, quietly);
 
-    const double speedValue = state.sound.speedValue;
+    const double percent = state.sound.speedPercent;
     const auto& trainer = session.runningTrainer();
-    if (! trainer)
-    {
-        speedSlider.setValue (speedValue, quietly);
-        return;
-    }
-    // The trainer's speed, in the speed control's direction.
-    const double percent = trainer->speedForRepeat (session.trainerRepeat());
-    const bool backwards = speed_law::percentFromValue (speedValue) < 0.0;
-    speedSlider.setValue (speed_law::valueFromPercent (backwards ? -percent : percent), quietly);
+    // The trainer's speed, in the speed control's direction, while it runs.
+    speedSlider.setValue (trainer ? std::copysign (trainer->speedForRepeat (session.trainerRepeat()), percent) : percent, quietly);
 }

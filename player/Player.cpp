@@ -158,7 +158,7 @@ void Player::copyControlsFrom (const Player& other)
 {
     for (auto [to, from] : { std::pair { &pitchA, &other.pitchA }, std::pair { &pitchB, &other.pitchB },
                              std::pair { &formantA, &other.formantA }, std::pair { &formantB, &other.formantB },
-                             std::pair { &speedValue, &other.speedValue }, std::pair { &mixAmount, &other.mixAmount } })
+                             std::pair { &speedPercent, &other.speedPercent }, std::pair { &mixAmount, &other.mixAmount } })
         to->store (from->load());
     loopEnabled = other.loopEnabled.load();
     regionStart = other.regionStart.load();
@@ -394,8 +394,7 @@ void Player::setRegion (juce::int64 start, juce::int64 end)
 
 void Player::applyParameters()
 {
-    const speed_law::PlaybackSpeed speed = speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed));
-    reversed = speed.reversed;
+    reversed = speed_law::playsBackwards (speedPercent.load (std::memory_order_relaxed));
 
     for (const auto& [feed, pitch, formant] : { std::tuple { &feedA, pitchA.load(), formantA.load() },
                                                 std::tuple { &feedB, pitchB.load(), formantB.load() } })
@@ -408,7 +407,7 @@ void Player::applyParameters()
 
 float Player::speedPercentFor (const EngineFeed& feed) const noexcept
 {
-    return feed.passPercent > 0.0f ? feed.passPercent : speed_law::playbackSpeed (speedValue.load (std::memory_order_relaxed)).percent;
+    return feed.passPercent > 0.0f ? feed.passPercent : std::abs (speedPercent.load (std::memory_order_relaxed));
 }
 
 std::pair<juce::int64, juce::int64> Player::region() const noexcept

@@ -172,7 +172,7 @@ public:
     // ---- written by the message thread, read by the audio thread on every block
     std::atomic<float> pitchA { 0.0f }, pitchB { 0.0f };      // semitones
     std::atomic<float> formantA { 0.0f }, formantB { 0.0f };  // semitones
-    std::atomic<float> speedValue { 0.0f };                    // raw speed control value, -24..24
+    std::atomic<float> speedPercent { 100.0f };                // playable (see SpeedLaw.h), negative backwards
     std::atomic<float> mixAmount { 0.0f };                     // 0 = A only, 1 = B only
     std::atomic<bool> loopEnabled { false };
     std::atomic<bool> freezeEnabled { false };

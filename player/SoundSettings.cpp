@@ -13,6 +13,6 @@ void SoundSettings::applyTo (Player& player) const
     player.pitchB = (float) soundingPitch (1);
     player.formantA = (float) configurations[0].formant;
     player.formantB = (float) configurations[1].formant;
-    player.speedValue = (float) speedValue;
+    player.speedPercent = (float) speedPercent;
     player.mixAmount = (float) mix;
 }

@@ -22,7 +22,7 @@ struct SoundSettings
     std::array<Configuration, 2> configurations; // A, B
     double fineTuneCents = 0.0; // on top of both pitches: the recording's own tuning corrected
     double mix = 0.0;           // 0 = A only, 1 = B only
-    double speedValue = 0.0;    // the speed control's raw value, -24..24 (see SpeedLaw.h)
+    double speedPercent = 100.0; // playable (see SpeedLaw.h), negative backwards
 
     // The pitch configuration `index` sounds at: its semitones and the fine tune, within the
     // engines' range.

@@ -53,8 +53,10 @@ const std::map<std::string, ValueSetter>& valueOptions()
         { "--pitch-b", [] (Options& o, const std::string& n, const std::string& v) { o.pitchB = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
         { "--formant-b", [] (Options& o, const std::string& n, const std::string& v) { o.formantB = (float) parseInRange (n, v, -24, 24, "-24..24"); } },
         { "--mix", [] (Options& o, const std::string& n, const std::string& v) { o.mix = (float) parseInRange (n, v, 0, 1, "0..1"); } },
-        // Any percentage is taken: the speed control limits it, as it does a typed value.
-        { "--speed", [] (Options& o, const std::string& n, const std::string& v) { o.speedPercent = parseNumber (n, v); } },
+        // Any percentage is taken, limited as the speed control limits a typed value.
+        { "--speed", [] (Options& o, const std::string& n, const std::string& v) {
+              o.speedPercent = speed_law::playablePercent (parseNumber (n, v));
+          } },
         { "--start", [] (Options& o, const std::string& n, const std::string& v)
           {
               o.startSeconds = parseNumber (n, v);
@@ -216,8 +218,6 @@ Options parseOrThrow (const std::vector<std::string>& args)
         if (! repeatGiven)
             options.repeats = options.trainer->repeatCount();
     }
-
-    options.speedValue = speedValueFromPercent (options.speedPercent);
     return options;
 }
 } // namespace
@@ -310,10 +310,5 @@ int renderRate (const Options& options, double inputFileRate) noexcept
     if (options.rate)
         return *options.rate;
     return std::clamp ((int) std::lround (inputFileRate), lowestRate, highestRate);
-}
-
-float speedValueFromPercent (double percent) noexcept
-{
-    return (float) std::clamp (speed_law::valueFromPercent (percent), -24.0, 24.0);
 }
 } // namespace render_options

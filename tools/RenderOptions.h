@@ -22,12 +22,11 @@ struct Options
     bool naturalise = false;              // formants already set to minus the pitches
     float mix = 0.0f;                     // 0 = A only, 1 = B only
 
-    double speedPercent = 100.0;          // as typed
-    float speedValue = 0.0f;              // the speed control's raw value, -24..24
+    double speedPercent = 100.0;          // playable (see SpeedLaw.h), negative backwards
 
     std::optional<double> startSeconds, endSeconds;
     int repeats = 1;                      // the region rendered this many times back to back
-    std::optional<SpeedTrainer> trainer;  // the speed of each repeat, in place of speedPercent and speedValue
+    std::optional<SpeedTrainer> trainer;  // the speed of each repeat, in place of speedPercent
     std::optional<int> rate;              // Hz; unset: the input file's rate, brought into range
     int bits = 16;
     EngineMode mode = EngineMode::fine; // of both configurations' engines
@@ -63,7 +62,4 @@ std::string usage();
 
 // The rate the sample is resampled to and the file written at.
 int renderRate (const Options& options, double inputFileRate) noexcept;
-
-// The speed control's raw value for a typed percentage, limited as the slider limits it.
-float speedValueFromPercent (double percent) noexcept;
 } // namespace render_options

@@ -132,7 +132,7 @@ void applySettings (Player& player, const render_options::Options& options, int 
     // --tune-to may ask for up to a semitone either way, past the application's fine tune.
     sound.fineTuneCents = cents;
     sound.mix = options.mix;
-    sound.speedValue = options.speedValue;
+    sound.speedPercent = options.speedPercent;
     sound.applyTo (player);
     player.loopEnabled = false;
     player.offlinePasses = options.repeats;
@@ -247,7 +247,7 @@ void render (const render_options::Options& options)
 
     const double total = player.sample().getNumSamples();
     const double start = (double) player.regionStart.load(), end = (double) player.regionEnd.load();
-    const bool reversed = speed_law::playbackSpeed (options.speedValue).reversed;
+    const bool reversed = speed_law::playsBackwards (options.speedPercent);
     ProgressBar bar (! options.quiet && isatty (STDERR_FILENO));
 
     offline_render::Hooks hooks;

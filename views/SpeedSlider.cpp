@@ -2,16 +2,35 @@
 
 #include "SpeedLaw.h"
 
+#include <cmath>
+
 namespace
 {
-const double slowestReverseValue = speed_law::valueFromPercent (speed_law::slowestReversePercent);
-constexpr double slowestForwardValue = -12.0;
-
-// Linear from the start of one stretch of raw values to its end.
-double between (double from, double to, double at) noexcept
+// Each stretch of the track is even in octaves of speed: from (to) at its start (end).
+struct Stretch
 {
-    return (at - from) / (to - from);
-}
+    double fromPercent, toPercent, fromProportion, toProportion;
+
+    double proportionOf (double speed) const noexcept
+    {
+        const double along = std::log2 (speed / fromPercent) / std::log2 (toPercent / fromPercent);
+        return juce::jmap (juce::jlimit (0.0, 1.0, along), fromProportion, toProportion);
+    }
+
+    double speedAt (double proportion) const noexcept
+    {
+        const double along = (proportion - fromProportion) / (toProportion - fromProportion);
+        return fromPercent * std::exp2 (along * std::log2 (toPercent / fromPercent));
+    }
+};
+
+using speed_law::fastestForwardPercent, speed_law::fastestReversePercent, speed_law::slowestForwardPercent,
+    speed_law::slowestReversePercent;
+// Backwards runs from -100 % at the left end to the gap, forwards from the gap through 100 % at
+// the middle to 400 % at the right end.
+constexpr Stretch backwards { -fastestReversePercent, -slowestReversePercent, 0.0, SpeedSlider::gapStart };
+constexpr Stretch slow { slowestForwardPercent, 100.0, SpeedSlider::gapEnd, 0.5 };
+constexpr Stretch fast { 100.0, fastestForwardPercent, 0.5, 1.0 };
 
 // The editor shows its text unsqueezed, where the box itself squeezes it, so a long value such
 // as a typed 105.946 % would run past the edge while it is edited.
@@ -28,6 +47,9 @@ void squeezeToFit (juce::TextEditor& editor)
 
 SpeedSlider::SpeedSlider()
 {
+    setRange (fastestReversePercent, fastestForwardPercent, 0.0);
+    setValue (100.0, juce::dontSendNotification);
+    setDoubleClickReturnValue (true, 100.0);
     // The base class made its text box before this class existed.
     fitEditorsToTheirText();
 }
@@ -35,13 +57,13 @@ SpeedSlider::SpeedSlider()
 double SpeedSlider::getValueFromText (const juce::String& text)
 {
     valueWasTyped = true;
-    return speed_law::valueFromPercent (parseTypedNumber (text));
+    return speed_law::playablePercent (parseTypedNumber (text));
 }
 
 juce::String SpeedSlider::getTextFromValue (double value)
 {
     // Three decimals, without the zeros at the end: 87.5 %, 100 %.
-    auto text = juce::String (speed_law::percentFromValue (value), 3);
+    auto text = juce::String (value, 3);
     text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text + getTextValueSuffix();
 }
@@ -51,28 +73,24 @@ double SpeedSlider::snapValue (double attemptedValue, DragMode)
     if (! takeSnap())
         return attemptedValue;
 
-    return speed_law::valueFromPercent (speed_law::roundedPercent (speed_law::percentFromValue (attemptedValue), 0.5));
+    return speed_law::roundedPercent (attemptedValue, 0.5);
 }
 
 double SpeedSlider::proportionOfLengthToValue (double proportion)
 {
     if (proportion <= gapStart)
-        return juce::jmap (proportion / gapStart, -24.0, slowestReverseValue);
+        return -backwards.speedAt (proportion);
     if (proportion < gapEnd)
-        return proportion < (gapStart + gapEnd) * 0.5 ? slowestReverseValue : slowestForwardValue;
-    if (proportion <= 0.5)
-        return juce::jmap (between (gapEnd, 0.5, proportion), slowestForwardValue, 0.0);
-    return juce::jmap (between (0.5, 1.0, proportion), 0.0, 24.0);
+        return proportion < (gapStart + gapEnd) * 0.5 ? slowestReversePercent : slowestForwardPercent;
+    return proportion <= 0.5 ? slow.speedAt (proportion) : fast.speedAt (proportion);
 }
 
-double SpeedSlider::valueToProportionOfLength (double value)
+double SpeedSlider::valueToProportionOfLength (double percent)
 {
     // A typed speed backwards slower than the slowest whole percent sits at the gap's edge.
-    if (speed_law::percentFromValue (value) < 0.0)
-        return gapStart * juce::jlimit (0.0, 1.0, between (-24.0, slowestReverseValue, value));
-    if (value <= 0.0)
-        return juce::jmap (juce::jlimit (0.0, 1.0, between (slowestForwardValue, 0.0, value)), gapEnd, 0.5);
-    return juce::jmap (juce::jlimit (0.0, 1.0, between (0.0, 24.0, value)), 0.5, 1.0);
+    if (speed_law::playsBackwards (percent))
+        return backwards.proportionOf (-percent);
+    return percent <= 100.0 ? slow.proportionOf (percent) : fast.proportionOf (percent);
 }
 
 bool SpeedSlider::keyPressed (const juce::KeyPress& key)
@@ -84,9 +102,9 @@ bool SpeedSlider::keyPressed (const juce::KeyPress& key)
         return SemitoneSlider::keyPressed (key);
 
     // Rightwards is faster forwards but slower backwards.
-    const double percent = speed_law::percentFromValue (getValue());
+    const double percent = getValue();
     const double step = right == (percent > 0.0) ? 1.0 : -1.0;
-    setValue (speed_law::valueFromPercent (speed_law::steppedPercent (percent, step)), juce::sendNotificationSync);
+    setValue (speed_law::steppedPercent (percent, step), juce::sendNotificationSync);
     return true;
 }
 

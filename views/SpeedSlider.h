@@ -2,8 +2,7 @@
 
 #include "SemitoneSlider.h"
 
-// The speed control. Its value is speed_law's raw value (-24 to 24), shown and typed as a
-// percentage, negative backwards. The track keeps the two directions apart: backwards from -100 %
+// The speed control. Its value is the speed in percent, negative backwards (see SpeedLaw.h). The track keeps the two directions apart: backwards from -100 %
 // at the left end to the slowest whole percent backwards, then a gap where no speed lives, then
 // forwards from 25 % up to 100 % at the middle and 400 % at the right end. Drags land on
 // half-percent steps and never inside the gap; the arrow keys step by whole percents and stop at
@@ -20,7 +19,7 @@ public:
     juce::String getTextFromValue (double value) override;
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
-    // The track's layout, for speed_law's -24..24 whatever range is set.
+    // The track's layout, even in octaves of speed within each stretch.
     double proportionOfLengthToValue (double proportion) override;
     double valueToProportionOfLength (double value) override;
 

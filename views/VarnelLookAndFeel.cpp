@@ -19,8 +19,8 @@ struct Tick
 const std::vector<Tick>& scaleRow (int row)
 {
     static const std::vector<Tick> rows[2] {
-        { { -24.0, "-100" }, { speed_law::valueFromPercent (speed_law::slowestReversePercent), "-26 %" },
-          { -12.0, "25" }, { 0.0, "100 %" }, { 12.0, "200" }, { 24.0, "400" } },
+        { { speed_law::fastestReversePercent, "-100" }, { speed_law::slowestReversePercent, "-26 %" },
+          { speed_law::slowestForwardPercent, "25" }, { 100.0, "100 %" }, { 200.0, "200" }, { speed_law::fastestForwardPercent, "400" } },
         { { -24.0, "-24" }, { -12.0, "-12" }, { 0.0, "" }, { 12.0, "12" }, { 24.0, "24" } }
     };
     return rows[row];

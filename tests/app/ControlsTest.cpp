@@ -90,19 +90,22 @@ TEST_F (AppControls, TheButtonsKeysClickThem)
 
 TEST_F (AppControls, SlidersAndLabelsAreSetUpForTheirValues)
 {
-    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &ui->pitchSlider, &ui->formantSlider, &ui->speedSlider })
+    // Semitones, and the speed in percent.
+    struct Case { juce::Slider* slider; juce::Range<double> range; double value; };
+    for (auto [slider, range, value] : { Case { &ui->pitchSlider, { -24.0, 24.0 }, 0.0 }, Case { &ui->formantSlider, { -24.0, 24.0 }, 0.0 },
+                                         Case { &ui->speedSlider, { -100.0, 400.0 }, 100.0 } })
     {
-        EXPECT_EQ (slider->getRange(), juce::Range<double> (-24.0, 24.0));
+        EXPECT_EQ (slider->getRange(), range);
         EXPECT_EQ (slider->getTextBoxWidth(), 64);
         EXPECT_EQ (slider->getTextBoxHeight(), 16);
         EXPECT_TRUE (slider->isTextBoxEditable());
-        EXPECT_EQ (slider->getValue(), 0.0);
+        EXPECT_EQ (slider->getValue(), value);
         EXPECT_TRUE (slider->getSliderSnapsToMousePosition());
     }
     EXPECT_EQ (ui->pitchSlider.labelSet, 1);
     EXPECT_EQ (ui->formantSlider.labelSet, 1);
     EXPECT_EQ (ui->speedSlider.labelSet, 0);
-    EXPECT_EQ (ui->speedSlider.getTextFromValue (0.0), "100%");
+    EXPECT_EQ (ui->speedSlider.getTextFromValue (100.0), "100%");
 
     EXPECT_EQ (ui->mixSlider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (ui->mixSlider.getRange(), juce::Range<double> (0.0, 1.0));

@@ -134,7 +134,7 @@ protected:
         reference.setStartOrPosition (app.regionStart.load());
         for (auto [to, from] : { std::pair { &reference.pitchA, &app.pitchA }, { &reference.pitchB, &app.pitchB },
                                  { &reference.formantA, &app.formantA }, { &reference.formantB, &app.formantB },
-                                 { &reference.speedValue, &app.speedValue }, { &reference.mixAmount, &app.mixAmount } })
+                                 { &reference.speedPercent, &app.speedPercent }, { &reference.mixAmount, &app.mixAmount } })
             to->store (from->load());
 
         const auto file = folder.getChildFile (name);
@@ -366,7 +366,7 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
     {
         const char* name;
         bool loop, freeze, pause;
-        double speed; // raw speed control value; negative runs backwards
+        double speed; // percent; negative runs backwards
         EngineMode mode = EngineMode::classic;
     };
     // A rising envelope, so that a backwards render shows in the levels.
@@ -374,11 +374,11 @@ TEST_F (AppOutputFiles, ASaveRendersTheRegionOnceWithTheCurrentSettings)
     audio.applyGainRamp (0, audio.getNumSamples(), 0.05f, 1.0f);
     const auto source = audioFile ("rising.wav", audio);
 
-    for (const auto& c : { Case { "loop on", true, false, false, 0.0 },
-                           Case { "freeze and pause on", false, true, true, 3.0 },
-                           Case { "backwards", true, false, false, -20.0 },
+    for (const auto& c : { Case { "loop on", true, false, false, 100.0 },
+                           Case { "freeze and pause on", false, true, true, 119.0 },
+                           Case { "backwards", true, false, false, -63.0 },
                            // Saved at once, while the playing engines may still be being made.
-                           Case { "fine mode", true, false, false, 0.0, EngineMode::fine } })
+                           Case { "fine mode", true, false, false, 100.0, EngineMode::fine } })
     {
         SCOPED_TRACE (c.name);
         load (source);
@@ -474,7 +474,7 @@ TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
 {
     // A minute, rendered at the slowest speed: a save that takes a while.
     load (wavFile ("long.wav", 2, 60 * 48000));
-    move (ui->speedSlider, -12.0);
+    move (ui->speedSlider, 25.0);
     const auto out = folder.getChildFile ("take.wav");
     out.replaceWithText ("the take from yesterday");
 

@@ -88,9 +88,9 @@ TEST_F (AppParameters, SelectingAConfigurationShowsItsValuesAndLeavesTheSoundAlo
 
     // Speed and mix exist once, whichever is selected.
     move (ui->mixSlider, 1.0);
-    move (ui->speedSlider, -18.0);
+    move (ui->speedSlider, -50.0);
     EXPECT_EQ (ui->player.mixAmount.load(), 1.0f);
-    EXPECT_EQ (ui->player.speedValue.load(), -18.0f);
+    EXPECT_EQ (ui->player.speedPercent.load(), -50.0f);
 }
 
 TEST_F (AppParameters, NaturaliseTiesTheFormantToMinusThePitch)
@@ -130,7 +130,7 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndThePlayer)
         setConfigurations (5.0, -3.0, -7.0, 2.0);
         if (! bSelected)
             click (ui->aButton);
-        move (ui->speedSlider, 6.0);
+        move (ui->speedSlider, 141.0);
         move (ui->mixSlider, 0.5);
         ui->player.setStartOrPosition (1000);
         ui->player.setRegionEnd (2000);
@@ -142,12 +142,12 @@ TEST_F (AppParameters, ResetZeroesBothConfigurationsInTheControlsAndThePlayer)
         click (ui->resetButton);
 
         EXPECT_EQ (playerValues(), (PlayerValues { 0.0f, 0.0f, 0.0f, 0.0f })) << "neither engine keeps old values";
-        EXPECT_EQ (ui->player.speedValue.load(), 0.0f);
+        EXPECT_EQ (ui->player.speedPercent.load(), 100.0f);
         EXPECT_EQ (ui->player.mixAmount.load(), 0.0f);
         EXPECT_EQ (ui->config (0), std::make_pair (0.0, 0.0));
         EXPECT_EQ (ui->config (1), std::make_pair (0.0, 0.0));
         EXPECT_EQ (shown(), std::make_pair (0.0, 0.0));
-        EXPECT_EQ (ui->speedSlider.getValue(), 0.0);
+        EXPECT_EQ (ui->speedSlider.getValue(), 100.0);
         EXPECT_EQ (ui->mixSlider.getValue(), 0.0);
         EXPECT_TRUE (ui->aButton.getToggleState());
         EXPECT_FALSE (ui->bButton.getToggleState());
@@ -185,7 +185,7 @@ TEST_F (AppParameters, MixIsInaudibleWhileBothConfigurationsAreEqual)
     EXPECT_NE (playFromStart(), aAlone) << "B sounds once its pitch differs";
 }
 
-// A double-click returns a control to its default: 0 semitones, 100 % (the speed control's 0),
+// A double-click returns a control to its default: 0 semitones, 100 %,
 // mix 0, and the player plays it.
 TEST_F (AppParameters, DoubleClickReturnsAControlToItsDefault)
 {
@@ -201,14 +201,17 @@ TEST_F (AppParameters, DoubleClickReturnsAControlToItsDefault)
         juce::Slider* slider;
         double moved;
         std::atomic<float>* played;
+        double byDefault;
     };
-    for (const Case& c : { Case { &ui->pitchSlider, 7.0, &ui->player.pitchA }, Case { &ui->formantSlider, -5.0, &ui->player.formantA },
-                           Case { &ui->speedSlider, 6.0, &ui->player.speedValue }, Case { &ui->mixSlider, 0.6, &ui->player.mixAmount } })
+    for (const Case& c : { Case { &ui->pitchSlider, 7.0, &ui->player.pitchA, 0.0 },
+                           Case { &ui->formantSlider, -5.0, &ui->player.formantA, 0.0 },
+                           Case { &ui->speedSlider, 141.0, &ui->player.speedPercent, 100.0 },
+                           Case { &ui->mixSlider, 0.6, &ui->player.mixAmount, 0.0 } })
     {
         move (*c.slider, c.moved);
-        ASSERT_NE (c.played->load(), 0.0f) << c.slider->getName();
+        ASSERT_NE (c.played->load(), (float) c.byDefault) << c.slider->getComponentID();
         doubleClick (*c.slider);
-        EXPECT_EQ (c.slider->getValue(), 0.0);
-        EXPECT_EQ (c.played->load(), 0.0f);
+        EXPECT_EQ (c.slider->getValue(), c.byDefault);
+        EXPECT_EQ (c.played->load(), (float) c.byDefault);
     }
 }

@@ -19,7 +19,7 @@ protected:
 
     juce::int64 start() const { return ui->player.regionStart.load(); }
     juce::int64 end() const { return ui->player.regionEnd.load(); }
-    double speedPercent() const { return speed_law::percentFromValue (ui->session.state().sound.speedValue); }
+    double speedPercent() const { return ui->session.state().sound.speedPercent; }
 
     void setRegion (juce::int64 from, juce::int64 to) { ui->markRegion (from, to); }
 
@@ -214,7 +214,7 @@ TEST_F (AppPractice, TheTrainerShowsItsSpeedAndEndsWhenTheSpeedIsTakenInHand)
     playBlocks (20);
     const int repeat = ui->player.completedPasses.load();
     ASSERT_EQ (repeat, 1) << "20 blocks at 50 % read one pass of 4800 frames and part of the next";
-    EXPECT_NEAR (speed_law::percentFromValue (ui->speedSlider.getValue()), 60.0, 1e-9) << "the second repeat's speed";
+    EXPECT_EQ (ui->speedSlider.getValue(), 60.0) << "the second repeat's speed";
 
     ui->press (key (juce::KeyPress::upKey));
     EXPECT_FALSE (ui->trainerRuns());

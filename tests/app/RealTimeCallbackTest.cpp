@@ -86,7 +86,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
         const auto moveControls = [&] {
             move (ui->pitchSlider, random.nextDouble() * 48.0 - 24.0);
             move (ui->formantSlider, random.nextDouble() * 48.0 - 24.0);
-            move (ui->speedSlider, random.nextDouble() * 48.0 - 24.0);
+            move (ui->speedSlider, random.nextDouble() * 500.0 - 100.0);
             move (ui->mixSlider, random.nextDouble());
             click (random.nextBool() ? ui->aButton : ui->bButton);
             click (ui->freezeButton);

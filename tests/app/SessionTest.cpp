@@ -60,16 +60,16 @@ TEST (Session, EditsTheSelectedConfigurationAndThePlayerPlaysBoth)
     model.setPitch (4.0);
     EXPECT_EQ (model.state().selectedConfiguration().formant, -2.0) << "switched off, the formant stays";
 
-    model.setSpeedValue (-18.0);
+    model.setSpeedPercent (-50.0);
     model.setMix (0.5);
-    EXPECT_EQ (player.speedValue.load(), -18.0f);
+    EXPECT_EQ (player.speedPercent.load(), -50.0f);
     EXPECT_EQ (player.mixAmount.load(), 0.5f);
 
     model.select (1);
     model.setNaturalise (true);
     model.reset();
     EXPECT_EQ (heard (player), (Heard { 0.0f, 0.0f, 0.0f, 0.0f }));
-    EXPECT_EQ (player.speedValue.load(), 0.0f);
+    EXPECT_EQ (player.speedPercent.load(), 100.0f);
     EXPECT_EQ (player.mixAmount.load(), 0.0f);
     EXPECT_EQ (model.state().selected, 0);
     EXPECT_TRUE (model.state().naturalise) << "reset leaves naturalise as it was";
@@ -110,7 +110,7 @@ TEST (SessionMemory, ARecordGivesBackTheStateItWasTakenFrom)
     state.sound.configurations = { SoundSettings::Configuration { 3.0, -2.0 }, SoundSettings::Configuration { -7.5, 4.0 } };
     state.sound.fineTuneCents = -23.0;
     state.sound.mix = 0.25;
-    state.sound.speedValue = speed_law::valueFromPercent (-60.0);
+    state.sound.speedPercent = -60.0;
     state.selected = 1;
     state.naturalise = true;
     state.looping = false;
@@ -132,7 +132,7 @@ TEST (SessionMemory, ARecordGivesBackTheStateItWasTakenFrom)
     EXPECT_EQ (back.needle, state.needle);
     EXPECT_EQ (back.selected, 0) << "a file opens with A selected";
     EXPECT_EQ (back.file, opened.file);
-    EXPECT_NEAR (back.sound.speedValue, state.sound.speedValue, 1e-12);
+    EXPECT_EQ (back.sound.speedPercent, state.sound.speedPercent);
 
     // At another rate the loops land on the nearest frames.
     const auto at44 = session_memory::restored (opened, record, 44100.0, 10 * 44100);
@@ -147,7 +147,7 @@ TEST (SessionMemory, ARecordGivesBackTheStateItWasTakenFrom)
     const auto held = session_memory::restored ({}, wild, 48000.0, 1000);
     EXPECT_EQ (held.needle, 999);
     EXPECT_EQ (held.sound.fineTuneCents, SoundSettings::fineTuneLimit);
-    EXPECT_EQ (held.sound.speedValue, 24.0);
+    EXPECT_EQ (held.sound.speedPercent, 400.0);
 }
 
 // A file's memory is written once the changes pause, not at every value of a drag, and never

@@ -85,14 +85,14 @@ TEST_F (PlayerEngines, PlaybackGoesOnFromItsReadPositionThroughTheNewEngines)
     struct Case
     {
         const char* name;
-        float speedValue;
+        float speedPercent;
         bool backwards;
     };
-    for (const Case c : { Case { "forwards", 0.0f, false }, Case { "backwards", -24.0f, true } })
+    for (const Case c : { Case { "forwards", 100.0f, false }, Case { "backwards", -100.0f, true } })
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (load (tones (1, 5 * 44100, 44100, 300), 44100, 44100));
-        player.speedValue = c.speedValue;
+        player.speedPercent = c.speedPercent;
         player.pitchA = 12.0f;
         request (Player::TransportRequest::start);
         play (40);

@@ -110,7 +110,7 @@ TEST_F (PlayerJumps, BackwardsLoopWrapsNeverClick)
     {
         SCOPED_TRACE (nameOf (mode));
         loadTone (mode);
-        player.speedValue = -24.0f; // backwards at 100 %
+        player.speedPercent = -100.0f;
         player.setStartOrPosition (10007);
         player.setRegionEnd (10007 + 6789);
         player.loopEnabled = true;

@@ -1,4 +1,5 @@
 #include "PlayerFixture.h"
+#include "SpeedLaw.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -61,7 +62,7 @@ TEST_F (PlayerTest, RequestsAndControlsAgainstRenderingOnAnotherThread)
             case 1: player.loopEnabled = random.nextBool(); break;
             case 2: player.freezeEnabled = random.nextBool(); break;
             case 3: player.pauseEnabled = random.nextInt (4) == 0; break;
-            case 4: player.speedValue = random.nextFloat() * 48.0f - 24.0f; break;
+            case 4: player.speedPercent = (float) speed_law::playablePercent (random.nextFloat() * 500.0f - 100.0f); break;
             case 5: (random.nextBool() ? player.pitchA : player.pitchB) = random.nextFloat() * 48.0f - 24.0f; break;
             case 6:
                 if (random.nextBool())

@@ -245,14 +245,14 @@ TEST_F (PlayerTest, EndOfRegionPlaysTheRemainingOutputThenStopsAtTheStart)
 TEST_F (PlayerTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
 {
     ASSERT_TRUE (load (tones (1, 44100, 44100, 300), 44100, 44100));
-    player.speedValue = -24.0f; // backwards at 100 %
+    player.speedPercent = -100.0f;
     request (Player::TransportRequest::start);
     EXPECT_EQ (Inspector::readPosition (player, 0), 44099) << "the region's last frame";
     renderDeviceBlock (1, 512); // the start's fade-in, heard in the device block only
 
     // With equal pitches the device block is A alone, and renderBuffer keeps B's block.
     auto renderBoth = [&] (float speed, int blocks) {
-        player.speedValue = speed;
+        player.speedPercent = speed;
         for (int b = 0; b < blocks; ++b)
         {
             const auto block = renderDeviceBlock (1, 512);
@@ -260,11 +260,11 @@ TEST_F (PlayerTest, ReverseStartAndTurnsKeepBothConfigurationsTogether)
                 ASSERT_EQ (block.getSample (0, i), player.renderBuffer.getSample (0, i)) << "speed " << speed << " block " << b;
         }
     };
-    renderBoth (-24.0f, 10);
+    renderBoth (-100.0f, 10);
     EXPECT_LT (Inspector::readPosition (player, 0), 44100 - 5000);
     EXPECT_EQ (Inspector::readPosition (player, 0), Inspector::readPosition (player, 1));
-    renderBoth (0.0f, 10);  // turn to forward
-    renderBoth (-24.0f, 10); // and back
+    renderBoth (100.0f, 10);  // turn to forward
+    renderBoth (-100.0f, 10); // and back
     EXPECT_EQ (Inspector::readPosition (player, 0), Inspector::readPosition (player, 1));
 }
 
@@ -348,18 +348,6 @@ TEST_F (PlayerTest, MixIsIgnoredWhenPitchesAndFormantsMatchToAThousandth)
     EXPECT_NE (render (3.0004f, 5.0f, 1.0f), aAlone) << "a formant of B's own";
 }
 
-TEST (SpeedLaw, PlayerValues)
-{
-    struct Case { float value; float percent; bool reversed; };
-    for (const Case c : { Case { -12.0f, 24.99997f, false }, Case { 24.0f, 400.0005f, false },
-                          Case { -12.5f, 26.4865f, true }, Case { -24.0f, 100.0f, true }, Case { 0.0f, 100.0f, false } })
-    {
-        const auto speed = speed_law::playbackSpeed (c.value);
-        EXPECT_NEAR (speed.percent, c.percent, 1e-4f) << c.value;
-        EXPECT_EQ (speed.reversed, c.reversed) << c.value;
-    }
-}
-
 TEST_F (PlayerTest, OfflineBlocksRenderTheRegionOnceWithLoopingOn)
 {
     ASSERT_TRUE (load (tones (2, 44100, 44100), 44100, 44100));
@@ -386,7 +374,7 @@ TEST_F (PlayerTest, TransfersNeverExceedTheChunkBuffer)
     {
         SCOPED_TRACE (mode == EngineMode::fine ? "fine" : "classic");
         ASSERT_TRUE (load (tones (8, 192000, 192000, 100, 0.1f), 192000, 192000, mode));
-        player.speedValue = 24.0f;
+        player.speedPercent = 400.0f;
         player.pitchA = player.pitchB = -24.0f;
         player.loopEnabled = true;
         request (Player::TransportRequest::start);
@@ -413,7 +401,7 @@ TEST_F (PlayerTest, BackwardsRendersDoNotDependOnThePreviousDirection)
     player.setRegionEnd (30000);
 
     auto render = [this] (float speed) {
-        player.speedValue = speed;
+        player.speedPercent = speed;
         request (Player::TransportRequest::start);
         std::vector<float> out;
         while (player.isActive())
@@ -423,9 +411,9 @@ TEST_F (PlayerTest, BackwardsRendersDoNotDependOnThePreviousDirection)
         }
         return out;
     };
-    render (0.0f);
-    const auto afterForward = render (-24.0f);
-    const auto afterBackward = render (-24.0f);
+    render (100.0f);
+    const auto afterForward = render (-100.0f);
+    const auto afterBackward = render (-100.0f);
     EXPECT_EQ (afterForward, afterBackward);
     EXPECT_NEAR ((double) afterForward.size(), 20000.0, 300.0);
 }

@@ -48,7 +48,6 @@ TEST_P (RenderOptionsParsed, FillsEveryField)
     EXPECT_FLOAT_EQ (o.formantB, c.formantB);
     EXPECT_FLOAT_EQ (o.mix, c.mix);
     EXPECT_DOUBLE_EQ (o.speedPercent, c.speedPercent);
-    EXPECT_FLOAT_EQ (o.speedValue, render_options::speedValueFromPercent (c.speedPercent));
     EXPECT_EQ (o.startSeconds, c.start);
     EXPECT_EQ (o.endSeconds, c.end);
     EXPECT_EQ (o.rate, c.rate);
@@ -72,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P (
         ParsedCase { "RateLimitsIncluded", { "in.wav", "out.wav", "--rate", "196000", "--pitch", "24", "--formant", "-24", "--mix", "1" },
                      24, -24, 0, 0, 1, 100.0, {}, {}, 196000 },
         ParsedCase { "LastRepeatWins", { "in.wav", "out.wav", "--pitch", "1", "--pitch", "2" }, 2 },
-        ParsedCase { "SpeedBeyondRangeAccepted", { "in.wav", "out.wav", "--speed", "1000" }, 0, 0, 0, 0, 0, 1000.0 },
+        ParsedCase { "SpeedBeyondRangeAcceptedAtTheEnd", { "in.wav", "out.wav", "--speed", "1000" }, 0, 0, 0, 0, 0, 400.0 },
         ParsedCase { "DashDashEndsOptions", { "--", "-in.wav", "--out.wav" }, 0, 0, 0, 0, 0, 100.0, {}, {}, {}, 16, false,
                      "-in.wav", "--out.wav" }),
     [] (const testing::TestParamInfo<ParsedCase>& info) { return std::string (info.param.name); });
@@ -198,26 +197,21 @@ TEST (RenderOptionsMode, TheLastOfFineAndClassicWins)
     }
 }
 
-// What a typed percentage finally plays at: through the slider's conversion, its limits and the
-// player's law.
+// A typed percentage plays as the speed control takes a typed value: within its direction's ends,
+// and anything from -25 to 25 as 25 % forwards.
 TEST (RenderOptionsSpeed, TypedPercentPlaysAsTheSliderWould)
 {
     struct Case
     {
-        double typed;
-        float percent;
-        bool reversed;
+        const char* typed;
+        double percent;
     };
-    for (const Case c : { Case { 100, 100, false }, Case { 50, 50, false }, Case { 200, 200, false }, Case { 400, 400, false },
-                          Case { 1000, 400, false }, Case { 25, 25, false }, Case { 10, 25, false }, Case { -50, 50, true },
-                          Case { -100, 100, true }, Case { -400, 100, true } })
+    for (const Case c : { Case { "100", 100 }, Case { "50", 50 }, Case { "400", 400 }, Case { "1000", 400 }, Case { "25", 25 },
+                          Case { "10", 25 }, Case { "-25", 25 }, Case { "-50", -50 }, Case { "-100", -100 }, Case { "-400", -100 } })
     {
-        const float value = render_options::speedValueFromPercent (c.typed);
-        EXPECT_GE (value, -24.0f);
-        EXPECT_LE (value, 24.0f);
-        const auto speed = speed_law::playbackSpeed (value);
-        EXPECT_NEAR (speed.percent, c.percent, c.percent * 1e-4) << c.typed;
-        EXPECT_EQ (speed.reversed, c.reversed) << c.typed;
+        const auto result = render_options::parse ({ "in.wav", "out.wav", "--speed", c.typed });
+        ASSERT_TRUE (result.ok()) << c.typed << ": " << result.error;
+        EXPECT_EQ (result.options.speedPercent, c.percent) << c.typed;
     }
 }
 

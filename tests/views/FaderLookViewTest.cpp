@@ -22,7 +22,9 @@ protected:
         slider.setLookAndFeel (&look);
         slider.setSliderStyle (style);
         slider.setTextBoxStyle (textBox, false, 64, 20);
-        slider.setRange (-24.0, 24.0, 0.0);
+        // The speed control keeps its own range, in percent.
+        if (dynamic_cast<SpeedSlider*> (&slider) == nullptr)
+            slider.setRange (-24.0, 24.0, 0.0);
         slider.setColour (juce::Slider::backgroundColourId, backgroundTrack);
         slider.setColour (juce::Slider::trackColourId, valueTrack);
         slider.setColour (juce::Slider::thumbColourId, pointers);
@@ -136,7 +138,8 @@ TEST_F (FaderLookView, SpeedTrackBreaksAtItsGapAndTheLabelUnderTheTextBoxMovesAb
     for (auto [slider, broken] : { Case { &semitones, false }, Case { &speed, true } })
     {
         setUp (*slider, juce::Slider::LinearHorizontal, 60, juce::Slider::TextBoxBelow);
-        slider->setValue (12.0);
+        // Three quarters along: 12 semitones, 200 %.
+        slider->setValue (slider == &speed ? 200.0 : 12.0);
         const auto image = render (*slider);
 
         for (int x : { 100, 107, 133, 140 })
@@ -149,7 +152,7 @@ TEST_F (FaderLookView, SpeedTrackBreaksAtItsGapAndTheLabelUnderTheTextBoxMovesAb
 
     // The 100 % label, which the text box would cover, is above the track right of its tick,
     // clear of the cap at 100 % (x = 201 to 239).
-    speed.setValue (0.0);
+    speed.setValue (100.0);
     const auto image = render (speed);
     int inked = 0;
     for (int y = 0; y < 14; ++y)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 using namespace view_test;
@@ -18,7 +19,9 @@ void setUpLinear (SliderType& slider, const juce::String& suffix = {})
 {
     slider.setTextValueSuffix (suffix);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
-    slider.setRange (-24.0, 24.0, 0.0);
+    // The speed control keeps its own range, in percent.
+    if constexpr (! std::is_same_v<SliderType, SpeedSlider>)
+        slider.setRange (-24.0, 24.0, 0.0);
     slider.setSize (1000, 43);
 }
 
@@ -112,30 +115,28 @@ TEST_F (SliderView, DraggedSemitonesLandOnHalfStepsUnlessShiftIsHeld)
     EXPECT_DOUBLE_EQ (drag (pitch, 3.7), 3.7);
 }
 
-// The display follows the player's law: past -12 the value plays backwards, so it reads so.
-TEST_F (SliderView, SpeedTextIsTheSpeedThatPlaysWithoutTrailingZeros)
+TEST_F (SliderView, SpeedTextIsThePercentWithoutTrailingZeros)
 {
     struct Case { double value; const char* text; };
-    for (auto [value, text] : { Case { 24.0, "400%" }, Case { 12.0, "200%" }, Case { 1.0, "105.946%" },
-                                Case { 0.0, "100%" }, Case { -6.0, "50%" }, Case { -12.0, "25%" },
-                                Case { -12.05, "-25.145%" }, Case { -12.06, "-25.174%" }, Case { -18.0, "-50%" },
-                                Case { -24.0, "-100%" }, Case { speed.getValueFromText ("87.5"), "87.5%" } })
+    for (auto [value, text] : { Case { 400.0, "400%" }, Case { 105.9463, "105.946%" }, Case { 100.0, "100%" },
+                                Case { 87.5, "87.5%" }, Case { 25.0, "25%" }, Case { -25.1449, "-25.145%" },
+                                Case { -100.0, "-100%" } })
         EXPECT_EQ (speed.getTextFromValue (value), text) << "value " << value;
 }
 
 TEST_F (SliderView, TypedSpeedIsReadAsAPercentageAndNotSnapped)
 {
     struct Case { const char* typed; double value; const char* shown; };
-    for (auto [typed, value, shown] : { Case { "200", 12.0, "200%" }, Case { "101", 0.172, "101%" },
-                                        Case { "100.3", 0.052, "100.3%" }, Case { "10", -12.0, "25%" },
-                                        Case { "0", -12.0, "25%" }, Case { "-10", -12.0, "25%" },
-                                        Case { "-25", -12.0, "25%" }, Case { "-25.5", -12.171, "-25.5%" },
-                                        Case { "-50", -18.0, "-50%" }, Case { "-100", -24.0, "-100%" },
-                                        Case { "-400", -24.0, "-100%" } })
+    for (auto [typed, value, shown] : { Case { "200", 200, "200%" }, Case { "101", 101, "101%" },
+                                        Case { "100.3", 100.3, "100.3%" }, Case { "10", 25, "25%" },
+                                        Case { "0", 25, "25%" }, Case { "-10", 25, "25%" },
+                                        Case { "-25", 25, "25%" }, Case { "-25.5", -25.5, "-25.5%" },
+                                        Case { "-50", -50, "-50%" }, Case { "-100", -100, "-100%" },
+                                        Case { "-400", -100, "-100%" }, Case { "1000", 400, "400%" } })
     {
-        speed.setValue (5.0, juce::dontSendNotification);
+        speed.setValue (150.0, juce::dontSendNotification);
         type (speed, typed);
-        EXPECT_NEAR (speed.getValue(), value, 5e-4) << "typed " << typed;
+        EXPECT_EQ (speed.getValue(), value) << "typed " << typed;
         EXPECT_EQ (shownText (speed), shown) << "typed " << typed;
     }
 }
@@ -143,27 +144,24 @@ TEST_F (SliderView, TypedSpeedIsReadAsAPercentageAndNotSnapped)
 TEST_F (SliderView, DraggedSpeedLandsOnHalfPercentStepsInItsOwnDirection)
 {
     struct Case { double to, snapped; const char* shown; };
-    for (auto [to, snapped, shown] : { Case { 1.0, 1.009, "106%" }, Case { -13.7, -13.721, "-30.5%" },
-                                       Case { -12.0, -12.0, "25%" }, Case { -12.04, -12.3395, "-26%" },
-                                       Case { 23.99, 24.0, "400%" } })
+    for (auto [to, snapped, shown] : { Case { 105.95, 106, "106%" }, Case { -30.46, -30.5, "-30.5%" },
+                                       Case { 25.0, 25, "25%" }, Case { -25.116, -26, "-26%" }, Case { 399.8, 400, "400%" } })
     {
         const double value = drag (speed, to);
-        EXPECT_NEAR (value, snapped, 5e-4) << "dragged to " << to;
+        EXPECT_EQ (value, snapped) << "dragged to " << to;
         EXPECT_EQ (speed.getTextFromValue (value), shown) << "dragged to " << to;
     }
 
     const ShiftHeld shift;
-    EXPECT_DOUBLE_EQ (drag (speed, -13.7), -13.7);
+    EXPECT_DOUBLE_EQ (drag (speed, -30.46), -30.46);
 }
 
 TEST_F (SliderView, SpeedTrackPutsAGapBetweenBackwardsAndForwards)
 {
-    const double slowestBackwards = speed.getValueFromText ("-26");
     struct Case { double value, proportion; };
-    for (auto [value, proportion] : { Case { -24.0, 0.0 }, Case { -18.0, 0.1158 }, Case { slowestBackwards, SpeedSlider::gapStart },
-                                      Case { speed.getValueFromText ("-25.5"), SpeedSlider::gapStart },
-                                      Case { -12.0, SpeedSlider::gapEnd }, Case { -6.0, 0.3875 }, Case { 0.0, 0.5 },
-                                      Case { 12.0, 0.75 }, Case { 24.0, 1.0 } })
+    for (auto [value, proportion] : { Case { -100.0, 0.0 }, Case { -50.0, 0.1158 }, Case { -26.0, SpeedSlider::gapStart },
+                                      Case { -25.5, SpeedSlider::gapStart }, Case { 25.0, SpeedSlider::gapEnd },
+                                      Case { 50.0, 0.3875 }, Case { 100.0, 0.5 }, Case { 200.0, 0.75 }, Case { 400.0, 1.0 } })
         EXPECT_NEAR (speed.valueToProportionOfLength (value), proportion, 1e-4) << "value " << value;
 
     for (int i = 0; i <= 1000; ++i)
@@ -172,7 +170,7 @@ TEST_F (SliderView, SpeedTrackPutsAGapBetweenBackwardsAndForwards)
         const double value = speed.proportionOfLengthToValue (proportion);
         const bool inGap = proportion > SpeedSlider::gapStart && proportion < SpeedSlider::gapEnd;
         if (inGap)
-            EXPECT_EQ (value, proportion < 0.25 ? slowestBackwards : -12.0) << "proportion " << proportion;
+            EXPECT_EQ (value, proportion < 0.25 ? -26.0 : 25.0) << "proportion " << proportion;
         else
             EXPECT_NEAR (speed.valueToProportionOfLength (value), proportion, 1e-9) << "proportion " << proportion;
     }
@@ -183,7 +181,7 @@ TEST_F (SliderView, SpeedDragSkipsTheGapAndAReleaseInItLandsOnTheNearerSide)
 {
     speed.setSliderSnapsToMousePosition (true);
     const auto at = [this] (double value) { return speed.getPositionOfValue (value); };
-    const float gapLeft = at (speed.getValueFromText ("-26")), gapRight = at (-12.0);
+    const float gapLeft = at (-26.0), gapRight = at (25.0);
     ASSERT_GT (gapRight - gapLeft, 40.0f) << "a gap one can see";
 
     const auto mouse = [this] (float x, bool dragging) {
@@ -194,8 +192,8 @@ TEST_F (SliderView, SpeedDragSkipsTheGapAndAReleaseInItLandsOnTheNearerSide)
     };
 
     std::vector<juce::String> shown;
-    mouse (at (-18.0), false);
-    for (float x = at (-18.0); x <= at (-6.0); x += 1.0f)
+    mouse (at (-50.0), false);
+    for (float x = at (-50.0); x <= at (50.0); x += 1.0f)
     {
         mouse (x, true);
         const float thumb = at (speed.getValue());

@@ -59,17 +59,18 @@ public:
         for (auto* slider : { (juce::Slider*) &pitch, (juce::Slider*) &formant, (juce::Slider*) &speed })
         {
             slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
-            slider->setRange (-24.0, 24.0, 0.0);
             addAndMakeVisible (*slider);
         }
 
+        for (auto* slider : { &pitch, &formant })
+            slider->setRange (-24.0, 24.0, 0.0);
         speed.setTextValueSuffix ("%");
         speed.setColour (juce::Slider::thumbColourId, juce::Colour (0xffb0c4de));
         pitch.labelSet = 1;
         formant.labelSet = 1;
         pitch.setValue (3.5);
         formant.setValue (-2.0);
-        speed.setValue (-6.0);
+        speed.setValue (50.0);
 
         mix.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         mix.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 48, 16);

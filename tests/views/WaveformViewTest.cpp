@@ -146,17 +146,15 @@ TEST_F (WaveformView, ZeroWidthNoChannelsOrNoSamplesShowTheBackground)
     EXPECT_EQ (waveform.endMarkerX(), 0);
 }
 
-TEST_F (WaveformView, MousePressesAndDragsReachTheParentUnchanged)
+TEST_F (WaveformView, MousePressesAndDragsReachTheRegionsHandlerUnchanged)
 {
-    struct Parent final : juce::Component
+    struct Handler final : juce::MouseListener
     {
         void mouseDown (const juce::MouseEvent& e) override { downs.push_back (&e); }
         void mouseDrag (const juce::MouseEvent& e) override { drags.push_back (&e); }
         std::vector<const juce::MouseEvent*> downs, drags;
     } parent;
-
-    parent.setSize (300, 200);
-    parent.addAndMakeVisible (waveform);
+    waveform.setRegionMouse (&parent);
     waveform.setBounds (4, 4, 292, 100);
 
     const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 20.0f }, {},
@@ -170,6 +168,7 @@ TEST_F (WaveformView, MousePressesAndDragsReachTheParentUnchanged)
     EXPECT_EQ (parent.downs[0], &event);
     EXPECT_EQ (parent.drags[0], &event);
     EXPECT_EQ (parent.downs[0]->getPosition(), juce::Point<int> (10, 20)) << "still relative to the waveform";
+    waveform.setRegionMouse (nullptr);
 }
 
 // 160000 frames over 200 columns, the first half silent and the second at 0.8, zoomed to frames
@@ -235,13 +234,13 @@ TEST_F (ZoomedWaveform, DrawsTheVisibleSpanWithItsMarkersAndTheRuler)
 
 TEST_F (ZoomedWaveform, WheelZoomsAroundThePointerAndShiftWheelAndRulerDragsScroll)
 {
-    struct Parent final : juce::Component
+    struct Handler final : juce::MouseListener
     {
         void mouseDown (const juce::MouseEvent&) override { ++events; }
         void mouseDrag (const juce::MouseEvent&) override { ++events; }
         int events = 0;
     } parent;
-    parent.addAndMakeVisible (waveform);
+    waveform.setRegionMouse (&parent);
 
     const auto& view = waveform.viewport();
     const auto wheelAt = [this] (float x, juce::MouseWheelDetails details, juce::ModifierKeys mods = {}) {
@@ -277,11 +276,12 @@ TEST_F (ZoomedWaveform, WheelZoomsAroundThePointerAndShiftWheelAndRulerDragsScro
     EXPECT_EQ (parent.events, 0) << "the ruler's events are the view's own";
 
     mouse (true, 10.0f, 50.0f);
-    EXPECT_EQ (parent.events, 1) << "after the release, drags above the ruler are the parent's again";
+    EXPECT_EQ (parent.events, 1) << "after the release, drags above the ruler are the region's again";
     EXPECT_DOUBLE_EQ (view.firstFrame(), first - 20.0 * 50.0);
 
     waveform.showAll();
     EXPECT_TRUE (view.showsAll());
+    waveform.setRegionMouse (nullptr);
 }
 
 TEST_F (ZoomedWaveform, NamedLoopsAreLabelledSpansWithTheActiveOneHighlighted)

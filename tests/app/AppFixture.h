@@ -17,7 +17,7 @@
 
 // The window's controls, found by their component IDs as a person finds them by their place, and
 // the model behind them, through their public interfaces.
-struct MainContentInspector
+struct WindowUnderTest
 {
     // The one component under root with the ID, of type T; a test fails without it.
     template <typename T>
@@ -42,7 +42,7 @@ struct MainContentInspector
         return nullptr;
     }
 
-    MainContentInspector (MainContentComponent& c, AppModel& m)
+    WindowUnderTest (MainContentComponent& c, AppModel& m)
         : component (c), model (m), player (m.audio().player()), session (m.session()), output (m.audio().recorder()),
           preferences (m.preferences().values()), loops (m.session().state().loops), analysis (m.session().state().analysis)
     {
@@ -186,7 +186,7 @@ protected:
         devices.addAudioDeviceType (std::make_unique<ManualAudioDeviceType>());
         // Starting the device prepares the component for its rate, 48000 Hz.
         devices.setCurrentAudioDeviceType (ManualAudioDevice::typeName, true);
-        ui = std::make_unique<MainContentInspector> (*component, *model);
+        ui = std::make_unique<WindowUnderTest> (*component, *model);
     }
 
     // The message box on screen, if there is one.
@@ -338,6 +338,6 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceInit;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainContentComponent> component;
-    std::unique_ptr<MainContentInspector> ui;
+    std::unique_ptr<WindowUnderTest> ui;
 };
 } // namespace app_test

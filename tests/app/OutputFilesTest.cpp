@@ -481,7 +481,7 @@ TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
     // Watches the buttons while the progress window is up, then presses its cancel button.
     struct SaveWatcher final : juce::Timer
     {
-        explicit SaveWatcher (MainContentInspector& i) : ui (i) { startTimer (10); }
+        explicit SaveWatcher (WindowUnderTest& i) : ui (i) { startTimer (10); }
         void timerCallback() override
         {
             auto* window = ui.output.saveProgressWindow();
@@ -491,7 +491,7 @@ TEST_F (AppOutputFiles, ASaveShowsOnlyItsProgressAndACancelKeepsTheExistingFile)
             if (seen.size() == 5)
                 window->triggerButtonClick ("cancel");
         }
-        MainContentInspector& ui;
+        WindowUnderTest& ui;
         juce::StringArray seen;
     } watcher (*ui);
 

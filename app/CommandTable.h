@@ -30,6 +30,8 @@ enum class Id
     selectLoop,      // loop number `amount`, from 1
     stepLoop,        // to the next (+1) or previous (-1) loop
     removeLoop,      // the active one
+    undoLoops,       // the last change of the kept loops
+    redoLoops,
     zoomIn,
     zoomOut,
     zoomAll,

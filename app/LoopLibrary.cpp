@@ -8,11 +8,14 @@ int LoopLibrary::add (juce::int64 start, juce::int64 end)
         if (kept[i].start == start && kept[i].end == end)
             return active = (int) i;
 
-    int number = 1;
-    while (std::any_of (kept.begin(), kept.end(), [&] (const Loop& loop) { return loop.name == "loop " + juce::String (number); }))
-        ++number;
-    kept.push_back ({ "loop " + juce::String (number), start, end });
+    kept.push_back ({ {}, start, end });
     return active = sortKeeping ((int) kept.size() - 1);
+}
+
+bool LoopLibrary::isPlaceName (const juce::String& name)
+{
+    const auto number = name.fromFirstOccurrenceOf ("loop ", false, false);
+    return name.startsWith ("loop ") && number.isNotEmpty() && number.containsOnly ("0123456789");
 }
 
 bool LoopLibrary::rename (int index, const juce::String& name)
@@ -33,6 +36,7 @@ void LoopLibrary::remove (int index)
         active = -1;
     else if (active > index)
         --active;
+    active = sortKeeping (active);
 }
 
 bool LoopLibrary::select (int index)
@@ -80,7 +84,9 @@ int LoopLibrary::sortKeeping (int index)
     const Loop copy = followed != nullptr ? *followed : Loop {};
     std::stable_sort (kept.begin(), kept.end(),
                       [] (const Loop& a, const Loop& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
-    if (followed == nullptr)
-        return -1;
-    return (int) (std::find (kept.begin(), kept.end(), copy) - kept.begin());
+    const int found = followed != nullptr ? (int) (std::find (kept.begin(), kept.end(), copy) - kept.begin()) : -1;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].name.isEmpty() || isPlaceName (kept[i].name))
+            kept[i].name = "loop " + juce::String ((int) i + 1);
+    return found;
 }

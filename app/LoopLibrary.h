@@ -6,8 +6,10 @@
 #include <vector>
 
 // The named loops of one file, kept in the order they come in the file (by start, then end), so
-// that "loop 3" and "the next loop" follow the music. One of them may be active: the one the
-// play region was last taken from, which follows the region's edits. [message thread]
+// that "the next loop" follows the music. A loop not named by the user is named by its place,
+// "loop N" for the Nth, and renamed as loops come and go: the number a key plays is the number
+// shown. One of them may be active: the one the play region was last taken from, which follows
+// the region's edits. [message thread]
 class LoopLibrary final
 {
 public:
@@ -19,11 +21,13 @@ public:
         bool operator== (const Loop& other) const { return name == other.name && start == other.start && end == other.end; }
     };
 
-    // Adds the region as a loop named "loop N" (the smallest N no loop is named by) and makes it
-    // active; a region already kept only becomes active. The loop's index.
+    // Adds the region as a loop named by its place and makes it active; a region already kept only
+    // becomes active. The loop's index.
     int add (juce::int64 start, juce::int64 end);
 
-    // A name is trimmed; an empty one is refused (false) and the old name stays.
+    // A name is trimmed; an empty one is refused (false) and the old name stays. A name of the
+    // form "loop N" counts as no name of the user's.
+    static bool isPlaceName (const juce::String& name);
     bool rename (int index, const juce::String& name);
     void remove (int index);
 
@@ -47,7 +51,8 @@ public:
     const Loop* activeLoop() const noexcept { return active >= 0 ? &kept[(size_t) active] : nullptr; }
 
 private:
-    // Sorts the loops and returns the new index of the one that was at `index`.
+    // Sorts the loops, names each one without a name of the user's by its place, and returns the
+    // new index of the one that was at `index`.
     int sortKeeping (int index);
 
     std::vector<Loop> kept;

@@ -385,7 +385,9 @@ void MainContentComponent::perform (commands::Invocation invocation)
         case Id::snapToZeroCrossing: session.setSnapEdges (! session.state().snapEdges); break;
         case Id::keepLoop: session.keepLoop(); break;
         case Id::removeLoop: session.removeLoop (session.state().loops.activeIndex()); break;
-        case Id::selectLoop: session.selectLoop ((int) invocation.amount - 1); break;
+        case Id::selectLoop: playLoop ((int) invocation.amount - 1); break;
+        case Id::undoLoops: session.undoLoops(); break;
+        case Id::redoLoops: session.redoLoops(); break;
         case Id::stepLoop: session.stepLoop ((int) invocation.amount); break;
         case Id::zoomIn: waveform.zoomIn(); break;
         case Id::zoomOut: waveform.zoomOut(); break;
@@ -400,6 +402,18 @@ void MainContentComponent::perform (commands::Invocation invocation)
         default: break;
     }
     showState();
+}
+
+// A loop's number plays it from its start, shown whole.
+void MainContentComponent::playLoop (int index)
+{
+    session.selectLoop (index);
+    const auto* loop = session.state().loops.activeLoop();
+    if (loop == nullptr || session.state().loops.activeIndex() != index)
+        return;
+    waveform.showSpan (loop->start, loop->end);
+    if (! host.transport().isActive())
+        transportBar.press (commands::Id::playStop);
 }
 
 void MainContentComponent::showKeyList()

@@ -72,7 +72,7 @@ private:
 
     // The keys' commands (see CommandTable.h).
     void perform (commands::Invocation invocation);
-    void editRegion (commands::Invocation invocation);
+    void playLoop (int index); // from 0
     void setTrainerOn (bool on);
     void trainerSettingsChanged (const TrainerPanel::Settings& settings);
     void showKeyList();

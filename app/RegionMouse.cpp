@@ -26,11 +26,9 @@ std::optional<juce::int64> RegionMouse::frameAt (const juce::MouseEvent& e) cons
 
 void RegionMouse::seek (juce::int64 frame)
 {
-    // Outside the marked region playback jumps to the region's start.
-    const auto start = player.regionStart.load();
-    if (frame < start || frame > player.regionEnd.load())
-        frame = start;
-    player.setStartOrPosition (frame);
+    session.playFrom (frame);
+    if (onStateChanged)
+        onStateChanged();
 }
 
 std::optional<RegionEdge> RegionMouse::markerNear (const juce::MouseEvent& e) const

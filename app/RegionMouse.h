@@ -6,7 +6,8 @@
 #include <optional>
 
 // What presses and drags on the waveform do to the play region and the play position: while
-// stopped they set the region's markers, while playing they seek; a marker pressed within reach
+// stopped they set the region's markers, while playing they seek (outside the region, playback
+// goes on from there through the whole sample, see Session::playFrom); a marker pressed within reach
 // is dragged, and SHIFT (start) or CTRL / the right button (end) set an edge, playing or not.
 // Columns map to frames through the waveform's viewport, at whatever zoom it shows. The player
 // keeps every region at least its shortest length: a click right of the region's end starts a

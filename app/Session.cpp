@@ -148,6 +148,10 @@ void Session::applyRegion (PlayRegion wanted, RegionChange change)
         for (const auto edge : { RegionEdge::start, RegionEdge::end })
             wanted = regionEdits.snappedToZeroCrossing (wanted, edge);
 
+    if (change == RegionChange::refine && current.loops.activeLoop() != nullptr)
+        loopsChanging (true);
+    else if (change != RegionChange::refine)
+        refiningLoop = false;
     player.setRegion (wanted.start, wanted.end);
     const auto now = region();
     if (change == RegionChange::mark)
@@ -180,18 +184,18 @@ void Session::nudge (RegionEdge edge, double milliseconds)
 
 void Session::halve()
 {
-    applyRegion (edits().halved (region()), RegionChange::refine);
+    applyRegion (edits().halved (region()), RegionChange::mark);
 }
 
 void Session::doubleLength()
 {
-    applyRegion (edits().doubled (region()), RegionChange::refine);
+    applyRegion (edits().doubled (region()), RegionChange::mark);
 }
 
 void Session::shift (int direction)
 {
     applyRegion (direction > 0 ? edits().shiftedForwards (region()) : edits().shiftedBackwards (region()),
-                 RegionChange::refine);
+                 RegionChange::mark);
 }
 
 void Session::setSnapEdges (bool on)
@@ -206,6 +210,7 @@ void Session::keepLoop()
     if (player.sample().getNumSamples() == 0)
         return;
     const auto now = region();
+    loopsChanging();
     current.loops.add (now.start, now.end);
     changed();
 }
@@ -229,14 +234,73 @@ void Session::stepLoop (int direction)
 
 void Session::renameLoop (int index, const juce::String& name)
 {
+    if (index < 0 || index >= (int) current.loops.loops().size())
+        return;
+    loopsChanging();
     current.loops.rename (index, name);
     changed();
 }
 
 void Session::removeLoop (int index)
 {
+    if (index < 0 || index >= (int) current.loops.loops().size())
+        return;
+    loopsChanging();
     current.loops.remove (index);
     changed();
+}
+
+void Session::loopsChanging (bool refinement)
+{
+    if (refinement && refiningLoop)
+        return;
+    refiningLoop = refinement;
+    loopsUndone.push_back (current.loops);
+    if (loopsUndone.size() > loopHistoryLimit)
+        loopsUndone.erase (loopsUndone.begin());
+    loopsRedone.clear();
+}
+
+bool Session::undoLoops()
+{
+    if (loopsUndone.empty())
+        return false;
+    loopsRedone.push_back (current.loops);
+    auto before = std::move (loopsUndone.back());
+    loopsUndone.pop_back();
+    loopsRestored (std::move (before));
+    return true;
+}
+
+bool Session::redoLoops()
+{
+    if (loopsRedone.empty())
+        return false;
+    loopsUndone.push_back (current.loops);
+    auto after = std::move (loopsRedone.back());
+    loopsRedone.pop_back();
+    loopsRestored (std::move (after));
+    return true;
+}
+
+void Session::loopsRestored (LoopLibrary loops)
+{
+    refiningLoop = false;
+    current.loops = std::move (loops);
+    if (const auto* loop = current.loops.activeLoop())
+    {
+        const auto active = *loop;
+        applyRegion ({ active.start, active.end }, RegionChange::select);
+    }
+    changed();
+}
+
+void Session::playFrom (juce::int64 frame)
+{
+    const auto now = region();
+    if (frame < now.start || frame >= now.end)
+        applyRegion ({ 0, player.sample().getNumSamples() }, RegionChange::mark);
+    player.setStartOrPosition (frame);
 }
 
 // ---- the needle
@@ -332,9 +396,13 @@ void Session::fileLoaded (const juce::File& file, const juce::String& fingerprin
     current.fingerprint = fingerprint;
     current.analysis = analysis;
     current.loops.replace ({}, -1);
+    loopsUndone.clear();
+    loopsRedone.clear();
     current.needle = 0;
-    // A fine tune corrects one recording's tuning, not the next one's.
-    current.sound.fineTuneCents = 0.0;
+    // One song's key and speed are not the next one's.
+    current.sound = {};
+    current.selected = 0;
+    current.naturalise = false;
 
     if (const auto kept = memory.recall (fingerprint))
     {

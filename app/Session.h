@@ -62,15 +62,26 @@ public:
     void setEdgeHere (RegionEdge edge);
     void setEdgeAtSeconds (RegionEdge edge, double seconds); // typed
     void nudge (RegionEdge edge, double milliseconds);
+    // A new region from this one (a kept loop stays where it is): half as long, twice as long, or
+    // as long and just after (+1) or before (-1) it.
     void halve();
     void doubleLength();
-    void shift (int direction); // by its own length, +1 on, -1 back
+    void shift (int direction);
     void setSnapEdges (bool on);
     void keepLoop();
     void selectLoop (int index);    // playing, the loop starts from its beginning
     void stepLoop (int direction);  // +1 next, -1 previous
     void renameLoop (int index, const juce::String& name);
     void removeLoop (int index);
+    // The kept loops as before their last change (a loop kept, renamed, removed, or refined by a
+    // run of edits), and again as after it; the region follows the active loop. False when there
+    // is nothing to undo (redo).
+    bool undoLoops();
+    bool redoLoops();
+
+    // Playing, from a frame outside the region: the region becomes the whole sample, so that
+    // playback goes on from there (a kept loop stays kept); inside it, a seek.
+    void playFrom (juce::int64 frame);
 
     // ---- the needle
     // Where a region edge set "here" goes: the play position while playing, else the needle.
@@ -93,7 +104,10 @@ public:
 
     // ---- the file
     // A file was loaded into the player: its identity and analysis; what its memory kept is
-    // given back, else it starts with no loops and no fine tune, the rest as it stands.
+    // given back, else it starts with the sound at its defaults (A and B at 0 semitones, A
+    // selected, naturalise off, 100 %, mix 0, no fine tune) and no loops. The practice habits
+    // carry over either way unless kept for the file: the trainer's settings, the engine mode,
+    // loop and snap.
     void fileLoaded (const juce::File& file, const juce::String& fingerprint, const RecordingAnalysis& analysis);
     // What the memory keeps of the state now.
     FileRecord record() const;
@@ -107,6 +121,11 @@ private:
     void applySound();
     RegionEdits edits() const;
     void changed() { pendingChange = changedSinceLook = true; }
+    // Before the kept loops change: what they were goes on the undo history. A run of refinements
+    // of the same loop is one change.
+    void loopsChanging (bool refinement = false);
+    void loopsRestored (LoopLibrary loops);
+    static constexpr size_t loopHistoryLimit = 100;
 
     Player& player;
     Transport& transport;
@@ -117,4 +136,6 @@ private:
     bool pendingChange = false;    // something the record keeps may have changed since it was written
     bool changedSinceLook = false; // since rememberIfSettled last looked
     juce::uint32 lastChange = 0;   // when rememberIfSettled last saw a change
+    std::vector<LoopLibrary> loopsUndone, loopsRedone; // oldest first
+    bool refiningLoop = false;     // the last change of the loops was a refinement
 };

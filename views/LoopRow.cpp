@@ -115,8 +115,9 @@ void LoopRow::resized()
 {
     auto area = getLocalBounds().reduced (gap, 0);
     key.setBounds (area.removeFromLeft (keyWidth));
-    remove.setBounds (area.removeFromRight (removeWidth).withSizeKeepingCentre (removeWidth, 18));
-    area.removeFromRight (gap);
+    // On the left, far from the window's close button above the list's right end.
+    remove.setBounds (area.removeFromLeft (removeWidth).withSizeKeepingCentre (removeWidth, 18));
+    area.removeFromLeft (gap);
     span.setBounds (area.removeFromRight (spanWidth()));
     area.removeFromRight (gap);
     name.setBounds (area);

@@ -78,6 +78,12 @@ void Waveform::showAll()
     viewChanged();
 }
 
+void Waveform::showSpan (juce::int64 first, juce::int64 last)
+{
+    view.showSpan (first, last);
+    viewChanged();
+}
+
 void Waveform::zoomAroundNeedle (double factor)
 {
     const auto position = playPosition;

@@ -52,6 +52,8 @@ public:
     void zoomIn();
     void zoomOut();
     void showAll();
+    // The frames from first to last, whole, with a little room either side.
+    void showSpan (juce::int64 first, juce::int64 last);
 
     const WaveformViewport& viewport() const noexcept { return view; }
 

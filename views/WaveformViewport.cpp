@@ -66,6 +66,19 @@ void WaveformViewport::showAll()
     following = true;
 }
 
+void WaveformViewport::showSpan (juce::int64 first, juce::int64 last)
+{
+    if (pixels == 0 || totalFrames == 0 || last <= first)
+        return;
+    // A twentieth of the span on either side, so that both markers stand clear of the edges.
+    const double room = 0.05 * (double) (last - first);
+    const double finest = juce::jmin ((double) totalFrames, finestFramesPerPixel * pixels);
+    visible = juce::jlimit (finest, (double) totalFrames, (double) (last - first) + 2.0 * room);
+    start = 0.5 * (double) (first + last) - 0.5 * visible;
+    clampSpan();
+    following = true;
+}
+
 void WaveformViewport::scrollBy (double pixelsLater)
 {
     if (pixels == 0 || ! std::isfinite (pixelsLater))

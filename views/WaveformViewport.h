@@ -42,6 +42,8 @@ public:
     // where it is.
     void zoomAround (double x, double factor);
     void showAll();
+    // The frames from first to last with a little room either side, as far as the zoom goes.
+    void showSpan (juce::int64 first, juce::int64 last);
     // Moves the span by that many pixels' worth of frames (positive shows later frames).
     void scrollBy (double pixelsLater);
 

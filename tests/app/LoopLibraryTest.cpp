@@ -14,31 +14,39 @@ std::vector<juce::int64> starts (const LoopLibrary& library)
 } // namespace
 
 // Loops keep the file's order whatever order they were added in; the active one is followed
-// through every reordering; a region already kept is not kept twice; new names take the smallest
-// free number.
+// through every reordering; a region already kept is not kept twice; a loop the user did not name
+// is named by its place, so that the number shown is the number played.
 TEST (LoopLibrary, KeepsTheFilesOrderAndFollowsTheActiveLoop)
 {
+    const auto names = [] (const LoopLibrary& library) {
+        juce::StringArray result;
+        for (const auto& loop : library.loops())
+            result.add (loop.name);
+        return result.joinIntoString (", ");
+    };
     LoopLibrary library;
     EXPECT_EQ (library.add (5000, 6000), 0);
     EXPECT_EQ (library.add (1000, 2000), 0) << "earlier in the file: first";
     EXPECT_EQ (library.add (3000, 4000), 1);
     EXPECT_EQ (starts (library), (std::vector<juce::int64> { 1000, 3000, 5000 }));
-    EXPECT_EQ (library.loops()[2].name, "loop 1");
-    EXPECT_EQ (library.loops()[0].name, "loop 2");
+    EXPECT_EQ (names (library), "loop 1, loop 2, loop 3");
     EXPECT_EQ (library.activeIndex(), 1);
 
     EXPECT_EQ (library.add (5000, 6000), 2) << "kept already: only made active";
     EXPECT_EQ (library.loops().size(), 3u);
 
+    library.rename (2, "chorus");
     library.moveActive (500, 900);
     EXPECT_EQ (library.activeIndex(), 0);
-    EXPECT_EQ (library.activeLoop()->name, "loop 1");
+    EXPECT_EQ (library.activeLoop()->start, 500);
     EXPECT_EQ (starts (library), (std::vector<juce::int64> { 500, 1000, 3000 }));
+    EXPECT_EQ (names (library), "chorus, loop 2, loop 3") << "the user's name moves with its loop";
 
-    library.remove (1); // "loop 2"
+    library.remove (1);
     EXPECT_EQ (library.activeIndex(), 0);
+    EXPECT_EQ (names (library), "chorus, loop 2");
     library.add (7000, 8000);
-    EXPECT_EQ (library.activeLoop()->name, "loop 2") << "the smallest free number";
+    EXPECT_EQ (names (library), "chorus, loop 2, loop 3");
     library.remove (library.activeIndex());
     EXPECT_EQ (library.activeIndex(), -1);
     EXPECT_EQ (library.activeLoop(), nullptr);
@@ -78,9 +86,10 @@ TEST (LoopLibrary, NextAndPreviousWrapAround)
 TEST (LoopLibrary, ReplaceSortsAndChecksTheActiveIndex)
 {
     LoopLibrary library;
-    library.replace ({ { "b", 900, 1000 }, { "a", 100, 200 } }, 0);
-    EXPECT_EQ (starts (library), (std::vector<juce::int64> { 100, 900 }));
+    library.replace ({ { "b", 900, 1000 }, { "a", 100, 200 }, { "loop 1", 500, 600 } }, 0);
+    EXPECT_EQ (starts (library), (std::vector<juce::int64> { 100, 500, 900 }));
     EXPECT_EQ (library.activeLoop()->name, "b");
+    EXPECT_EQ (library.loops()[1].name, "loop 2") << "a kept place name follows the place";
     for (int bad : { -1, 2, 99 })
     {
         library.replace ({ { "a", 100, 200 } }, bad);

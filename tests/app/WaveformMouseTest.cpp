@@ -87,9 +87,13 @@ TEST_F (AppMouse, WhileStoppedPressesAndDragsMoveTheRegionMarkers)
     EXPECT_FALSE (ui->player.isActive());
 }
 
-TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStart)
+// Playing, a click plays from where it was made: inside the region a seek; outside it the region
+// opens to the whole sample (the kept loop stays kept, no longer playing), so playback goes on
+// from there and the markers show why.
+TEST_F (AppMouse, WhilePlayingAClickPlaysFromThereAndOutsideTheRegionOpensIt)
 {
     loadAndMarkRegion();
+    ui->press ('m');
     click (ui->playButton);
     ASSERT_TRUE (ui->player.isActive());
 
@@ -98,23 +102,25 @@ TEST_F (AppMouse, WhilePlayingAClickSeeksInsideTheRegionAndOutsideJumpsToItsStar
         const char* what;
         Action action;
         float x;
-        int mods;
-        juce::int64 position;
+        juce::int64 position, start, end;
     };
     for (const auto& step : std::initializer_list<Step> {
-             { "click inside", Action::press, 500.0f, 0, 25000 },
-             { "click right of the region", Action::press, 900.0f, 0, 12400 },
-             { "drag inside", Action::drag, 600.0f, 0, 30000 },
-             { "click left of the region", Action::press, 100.0f, 0, 12400 } })
+             { "click inside", Action::press, 500.0f, 25000, 12400, 37200 },
+             { "drag inside", Action::drag, 600.0f, 30000, 12400, 37200 },
+             { "click right of the region", Action::press, 900.0f, 45000, 0, length },
+             { "click anywhere then", Action::press, 100.0f, 5000, 0, length } })
     {
         SCOPED_TRACE (step.what);
-        mouse (step.action, step.x, 100.0f, juce::ModifierKeys (step.mods));
+        mouse (step.action, step.x);
         ui->player.applyPendingRequest(); // as the next audio block does first
         EXPECT_EQ (readPosition(), step.position);
         EXPECT_EQ (PlayerInspector::readPosition (ui->player, 1), step.position) << "both engines";
-        EXPECT_EQ (ui->player.regionStart.load(), 12400) << "the region stays";
-        EXPECT_EQ (ui->player.regionEnd.load(), 37200);
+        EXPECT_EQ (ui->player.regionStart.load(), step.start);
+        EXPECT_EQ (ui->player.regionEnd.load(), step.end);
+        EXPECT_EQ (ui->waveform.endMarkerX(), ui->waveform.viewport().columnOf (step.end)) << "the markers show it";
     }
+    EXPECT_EQ (ui->loops.loops().size(), 1u) << "the loop stays kept";
+    EXPECT_EQ (ui->loops.activeIndex(), -1);
 }
 
 // Playing, the region changes without a seek: a right click sets the end, a SHIFT click the
@@ -235,11 +241,11 @@ TEST_F (AppMouse, AtAZoomPressesAndDragsMapColumnsThroughTheView)
     }
 
     click (ui->playButton);
-    for (auto [x, position] : { std::pair { 500.0f, 18700 }, { 992.0f, 7200 } })
+    for (auto [x, position] : { std::pair { 500.0f, 18700 }, { 992.0f, 31000 } })
     {
         mouse (Action::press, x);
         ui->player.applyPendingRequest();
-        EXPECT_EQ (readPosition(), position) << "column " << x << ": inside seeks, outside jumps to the start";
+        EXPECT_EQ (readPosition(), position) << "column " << x << ": playing from there";
     }
 }
 

@@ -8,7 +8,8 @@ ConfigurationPanel::ConfigurationPanel (AppModel& m) : model (m)
     mixSlider.setComponentID ("mix");
 
     fineButton.setClickingTogglesState (true);
-    fineButton.setTooltip ("Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost");
+    fineButton.setTooltip ("Engine mode for A and B: fine (coherent partials, sharp attacks and true formants, at a higher "
+                           "cost) or classic");
     fineButton.onClick = [this] {
         model.setEngineMode (fineButton.getToggleState() ? EngineMode::fine : EngineMode::classic);
         if (onStateChanged)
@@ -72,7 +73,10 @@ void ConfigurationPanel::selected (juce::Button& button)
 void ConfigurationPanel::showState (const SessionState& state)
 {
     const auto quietly = juce::dontSendNotification;
-    fineButton.setToggleState (state.engineMode == EngineMode::fine, quietly);
+    const bool fine = state.engineMode == EngineMode::fine;
+    fineButton.setToggleState (fine, quietly);
+    // Off, the switch names the mode that then plays.
+    fineButton.setButtonText (fine ? "fine" : "classic");
     aButton.setToggleState (state.selected == 0, quietly);
     bButton.setToggleState (state.selected == 1, quietly);
     mixSlider.setValue (state.sound.mix, quietly);

@@ -32,21 +32,28 @@ juce::File fileNamed (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+// This program's window: the active one, else the first.
 juce::String windowId()
 {
-    if (auto* top = juce::TopLevelWindow::getActiveTopLevelWindow())
+    auto* top = juce::TopLevelWindow::getActiveTopLevelWindow();
+    if (top == nullptr && juce::TopLevelWindow::getNumTopLevelWindows() > 0)
+        top = juce::TopLevelWindow::getTopLevelWindow (0);
+    if (top != nullptr && top->isOnDesktop())
         return juce::String ((juce::uint64) (juce::pointer_sized_uint) top->getWindowHandle());
     return {};
 }
 
 juce::StringArray zenityArguments (const juce::File& zenity, const file_dialog::Request& request)
 {
-    juce::StringArray args { zenity.getFullPathName(), "--file-selection", "--title=" + request.title };
+    juce::StringArray args { zenity.getFullPathName(), "--file-selection", "--title=" + request.title, "--modal" };
+    // Without a parent the window manager may raise the main window over the dialog it waits for.
+    if (const auto id = windowId(); id.isNotEmpty())
+        args.add ("--attach=" + id);
     if (request.save)
         args.add ("--save");
     args.add ("--file-filter=" + juce::StringArray::fromTokens (request.patterns, ";", {}).joinIntoString (" "));
     // A path ending in a slash opens that folder with no name filled in.
-    args.add ("--filename=" + request.folder.getFullPathName() + "/");
+    args.add ("--filename=" + request.folder.getFullPathName() + "/" + request.name);
     return args;
 }
 
@@ -56,7 +63,7 @@ juce::StringArray kdialogArguments (const juce::File& kdialog, const file_dialog
     if (const auto id = windowId(); id.isNotEmpty())
         args.addArray ({ "--attach", id });
     args.add (request.save ? "--getsavefilename" : "--getopenfilename");
-    args.add (request.folder.getFullPathName());
+    args.add (request.name.isEmpty() ? request.folder.getFullPathName() : request.folder.getChildFile (request.name).getFullPathName());
     args.add ("(" + request.patterns.replaceCharacter (';', ' ') + ")");
     return args;
 }
@@ -145,7 +152,8 @@ juce::File choose (const Request& request)
         return fileNamed (runAndRead (zenityArguments (zenity, request)));
 
     // The framework's own browser starts no process.
-    juce::FileChooser chooser (request.title, request.folder, request.patterns, false);
+    juce::FileChooser chooser (request.title, request.name.isEmpty() ? request.folder : request.folder.getChildFile (request.name),
+                               request.patterns, false);
     const bool chosen = request.save ? chooser.browseForFileToSave (false) : chooser.browseForFileToOpen();
     return chosen ? chooser.getResult() : juce::File();
 }

@@ -23,7 +23,9 @@ const std::pair<int, juce::uint32> lookAndFeelColours[] {
     { juce::ResizableWindow::backgroundColourId, 0xff555555 },
     { juce::TooltipWindow::backgroundColourId, 0xff008b8b },
     { juce::ProgressBar::foregroundColourId, 0xffffffff },
-    { juce::AlertWindow::backgroundColourId, 0xff00008b },
+    { juce::AlertWindow::backgroundColourId, 0xff1b2130 },
+    { juce::AlertWindow::textColourId, 0xffd3d3d3 },
+    { juce::AlertWindow::outlineColourId, 0xff2f4f4f },
 };
 } // namespace
 
@@ -224,6 +226,8 @@ void MainContentComponent::opened (FileOpener::Opened& finished)
         outputPanel.setWritable (true);
         waveform.setPeaks (std::move (finished.peaks), finished.file.getFileName());
         tuningPanel.setMeasured (session.state().analysis.tuningCents, true);
+        if (onFileShown)
+            onFileShown (finished.file);
         showState();
     }
     if (finished.problemTitle.isNotEmpty())

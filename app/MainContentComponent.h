@@ -14,6 +14,7 @@
 #include "VarnelLookAndFeel.h"
 #include "Waveform.h"
 
+#include <functional>
 #include <memory>
 
 // The main window's content: lays out the views of the model (the waveform, the loops, the
@@ -39,6 +40,9 @@ public:
     // closed; frees what the audio thread put aside. The timer calls it every few tens of
     // milliseconds.
     void takeBackgroundWork();
+
+    // A file loaded is shown (the window's title names it).
+    std::function<void (const juce::File&)> onFileShown;
 
     // Runs the command of a key, wherever the keyboard focus is, except while text is typed into
     // a field; false for a key that has none.

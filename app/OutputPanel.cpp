@@ -2,6 +2,7 @@
 #include "Alerts.h"
 #include "CommandTable.h"
 #include "FileDialog.h"
+#include "OutputName.h"
 
 namespace
 {
@@ -169,7 +170,8 @@ juce::File OutputPanel::chooseOutputFile()
     if (beforeFileDialog)
         beforeFileDialog();
 
-    auto file = file_dialog::choose ({ "Select a file to SAVE to...", model.preferences().dialogFolder ("save"), "*.wav", true });
+    auto file = file_dialog::choose ({ "Select a file to SAVE to...", model.preferences().dialogFolder ("save"), "*.wav", true,
+                                       suggestedOutputName (model.session().state()) });
     if (file == juce::File())
         return {};
 

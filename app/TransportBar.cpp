@@ -109,7 +109,7 @@ void TransportBar::showOpenDialog()
     auto& files = model.files();
     const auto chosen = file_dialog::choose ({ "Please select the file you want to LOAD...",
                                                model.preferences().dialogFolder ("open"),
-                                               audio_formats::openDialogPattern (files.formats()), false });
+                                               audio_formats::openDialogPattern (files.formats()), false, {} });
     if (chosen.getFullPathName().isNotEmpty() && onFileChosen)
         onFileChosen (chosen);
 }

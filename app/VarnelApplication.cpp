@@ -35,6 +35,7 @@ VarnelApplication::MainWindow::MainWindow (const juce::String& name, AppModel& m
 {
     setUsingNativeTitleBar (true);
     auto* content = new MainContentComponent (model);
+    content->onFileShown = [this, name] (const juce::File& file) { setName (file.getFileName() + " - " + name); };
     setContentOwned (content, true);
     setResizable (true, true);
     setResizeLimits (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight, 1 << 14, 1 << 14);

@@ -53,7 +53,7 @@ TEST_F (AppControls, ButtonsHaveTheirTextsTogglesAndTooltips)
              { ui->aButton, "A", true, "Select 'A' configuration" },
              { ui->bButton, "B", true, "Select 'B' configuration" },
              { ui->fineButton, "fine", true,
-               "Fine engine mode for A and B: coherent partials, sharp attacks and true formants, at a higher cost" } })
+               "Engine mode for A and B: fine (coherent partials, sharp attacks and true formants, at a higher cost) or classic" } })
     {
         SCOPED_TRACE (row.text);
         EXPECT_EQ (row.button.getButtonText(), row.text);
@@ -152,7 +152,7 @@ TEST_F (AppControls, ColoursComeFromTheLookAndFeelUnlessAControlHasItsOwn)
              { main, juce::ResizableWindow::backgroundColourId, 0xff555555 },
              { main, juce::TooltipWindow::backgroundColourId, 0xff008b8b },
              { main, juce::ProgressBar::foregroundColourId, 0xffffffff },
-             { main, juce::AlertWindow::backgroundColourId, 0xff00008b } })
+             { main, juce::AlertWindow::backgroundColourId, 0xff1b2130 } })
         EXPECT_EQ (control.findColour (id), juce::Colour (colour)) << control.getName() << " colour 0x" << juce::String::toHexString (id);
 }
 

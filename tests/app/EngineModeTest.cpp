@@ -52,6 +52,7 @@ TEST_F (AppEngineMode, TheSwitchRebuildsTheEnginesOfTheLoadedSampleAndAStopKeeps
         Varnel* const previous[] { PlayerInspector::engine (ui->player, 0), PlayerInspector::engine (ui->player, 1) };
         click (ui->fineButton);
         EXPECT_EQ (ui->fineButton.getToggleState(), mode == EngineMode::fine);
+        EXPECT_EQ (ui->fineButton.getButtonText(), mode == EngineMode::fine ? "fine" : "classic") << "it names the mode playing";
 
         ASSERT_TRUE (enginesBecome (mode));
         for (int which : { 0, 1 })

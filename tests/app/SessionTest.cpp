@@ -1,3 +1,4 @@
+#include "OutputName.h"
 #include "Session.h"
 #include "SessionMemory.h"
 #include "SpeedLaw.h"
@@ -184,4 +185,26 @@ TEST (Session, TheMemoryIsWrittenWhenTheChangesPause)
     model.setPitch (2.0);
     model.rememberIfSettled (0, true);
     EXPECT_TRUE (written.existsAsFile()) << "at once, when the file is left";
+}
+
+// "save output" offers the song's name and what was changed of it.
+TEST (OutputName, NamesTheSongAndWhatWasChanged)
+{
+    struct Case { const char* file; double speed, pitchA, pitchB, mix; const char* name; };
+    for (const Case c : { Case { "/music/Song.mp3", 100, 0, 0, 0, "Song.wav" },
+                          Case { "/music/Song.mp3", 80, -2, 0, 0, "Song - 80% -2st.wav" },
+                          Case { "/music/Solo take.flac", 87.5, 0.5, 0, 0, "Solo take - 87.5% +0.5st.wav" },
+                          Case { "/music/Song.mp3", -50, 0, 0, 0, "Song - -50%.wav" },
+                          Case { "/music/Song.mp3", 100, 3, -5, 1, "Song - -5st.wav" },
+                          Case { "", 80, -2, 0, 0, "output.wav" } })
+    {
+        SessionState state;
+        if (*c.file != 0)
+            state.file = juce::File (c.file);
+        state.sound.speedPercent = c.speed;
+        state.sound.configurations[0].pitch = c.pitchA;
+        state.sound.configurations[1].pitch = c.pitchB;
+        state.sound.mix = c.mix;
+        EXPECT_EQ (suggestedOutputName (state), c.name) << c.file;
+    }
 }

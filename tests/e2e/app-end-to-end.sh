@@ -111,14 +111,14 @@ APP_PID=$!
 PIDS+=($APP_PID)
 jack_ports_open () { jack_lsp 2>/dev/null | grep -q '^JUCEJack:out_1$'; }
 wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
-WINDOW="$(find_window '^Varnel$')" || fail "no window titled Varnel"
+WINDOW="$(find_window '(^| - )Varnel$')" || fail "no window titled Varnel"
 # Keys reach the focused window; synthetic events sent to a window are ignored.
 # A window seen while the application starts may be gone by the first key: it is looked for again.
 press ()
 {
     for _ in 1 2 3; do
         xdotool windowactivate --sync "$WINDOW" key "$1" 2> /dev/null && return 0
-        WINDOW="$(find_window '^Varnel$')" || true
+        WINDOW="$(find_window '(^| - )Varnel$')" || true
     done
     fail "the key $1 could not be pressed in the window"
 }
@@ -344,7 +344,7 @@ start_app ()
     APP_PID=$!
     PIDS+=($APP_PID)
     wait_for 100 jack_ports_open || fail "the application did not open the JACK device"
-    WINDOW="$(find_window '^Varnel$')" || fail "no window titled Varnel"
+    WINDOW="$(find_window '(^| - )Varnel$')" || fail "no window titled Varnel"
 }
 quit_app ()
 {

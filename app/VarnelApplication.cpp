@@ -10,10 +10,44 @@ void VarnelApplication::initialise (const juce::String&)
     // Only ever slower, never different: the recording must still hold every block.
     BlockRecorder::testDelayPerChunkMs = juce::jlimit (0, 1000, juce::SystemStats::getEnvironmentVariable ("VARNEL_TEST_WRITER_DELAY_MS", {}).getIntValue());
 
+    // A copy already running takes the files and comes to the front; this one ends.
+    const auto files = filesToOpen();
+    instance = std::make_unique<SingleInstance> (AppModel::defaultStorageFolder());
+    if (instance->handOver (files))
+    {
+        instance = nullptr;
+        quit();
+        return;
+    }
+    instance->listen();
+    instance->onFiles = [this] (const juce::StringArray& handed) { openFromOutside (handed); };
+
     model = std::make_unique<AppModel>();
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *model);
-    // Quietly: a file that no longer loads is simply not there.
-    model->files().openLast();
+    if (! files.isEmpty())
+        model->files().open (files[0]);
+    else
+        // Quietly: a file that no longer loads is simply not there.
+        model->files().openLast();
+}
+
+juce::StringArray VarnelApplication::filesToOpen() const
+{
+    juce::StringArray files;
+    for (const auto& argument : getCommandLineParameterArray())
+        if (argument.isNotEmpty() && ! argument.startsWith ("-"))
+            files.add (juce::File::getCurrentWorkingDirectory().getChildFile (argument.unquoted()).getFullPathName());
+    return files;
+}
+
+void VarnelApplication::openFromOutside (const juce::StringArray& files)
+{
+    if (mainWindow == nullptr)
+        return;
+    if (! files.isEmpty())
+        model->files().open (juce::File (files[0]));
+    mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
 }
 
 const juce::String VarnelApplication::getApplicationVersion()
@@ -23,6 +57,7 @@ const juce::String VarnelApplication::getApplicationVersion()
 
 void VarnelApplication::shutdown()
 {
+    instance = nullptr;
     mainWindow = nullptr;
     model = nullptr;
 }

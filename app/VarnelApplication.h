@@ -1,5 +1,6 @@
 #pragma once
 #include "AppModel.h"
+#include "SingleInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +35,12 @@ public:
     };
 
 private:
+    // The files named on the command line, as absolute paths.
+    juce::StringArray filesToOpen() const;
+    // Opens the first of the files, if any, and brings the window to the front.
+    void openFromOutside (const juce::StringArray& files);
+
+    std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<MainWindow> mainWindow; // goes before the model it shows
 };

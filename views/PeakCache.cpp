@@ -1,5 +1,18 @@
 #include "PeakCache.h"
 
+#include <cmath>
+
+namespace
+{
+double sumOfSquares (const float* data, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += (double) data[i] * data[i];
+    return sum;
+}
+} // namespace
+
 PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> sample, double sampleRate)
 {
     PeakCache cache;
@@ -21,8 +34,9 @@ PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> samp
         for (size_t bucket = 0; bucket < first.size(); ++bucket)
         {
             const int from = (int) bucket * firstBucket;
-            const auto found = juce::FloatVectorOperations::findMinAndMax (data + from, juce::jmin (firstBucket, frames - from));
-            first[bucket] = { found.getStart(), found.getEnd() };
+            const int count = juce::jmin (firstBucket, frames - from);
+            const auto found = juce::FloatVectorOperations::findMinAndMax (data + from, count);
+            first[bucket] = { found.getStart(), found.getEnd(), sumOfSquares (data + from, count) };
         }
         channelLevels.push_back (std::move (first));
 
@@ -33,8 +47,10 @@ PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> samp
             for (size_t bucket = 0; bucket < level.size(); ++bucket)
             {
                 const auto& left = below[2 * bucket];
-                const auto& right = 2 * bucket + 1 < below.size() ? below[2 * bucket + 1] : left;
-                level[bucket] = { juce::jmin (left.low, right.low), juce::jmax (left.high, right.high) };
+                const bool paired = 2 * bucket + 1 < below.size();
+                const auto& right = paired ? below[2 * bucket + 1] : left;
+                level[bucket] = { juce::jmin (left.low, right.low), juce::jmax (left.high, right.high),
+                                  left.squares + (paired ? right.squares : 0.0) };
             }
             channelLevels.push_back (std::move (level));
         }
@@ -44,7 +60,7 @@ PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> samp
     return cache;
 }
 
-juce::Range<float> PeakCache::range (int channel, juce::int64 begin, juce::int64 end) const
+PeakCache::Span PeakCache::span (int channel, juce::int64 begin, juce::int64 end) const
 {
     begin = juce::jmax<juce::int64> (0, begin);
     end = juce::jmin (end, numFrames());
@@ -58,12 +74,13 @@ juce::Range<float> PeakCache::range (int channel, juce::int64 begin, juce::int64
 
     Found found;
     widen (found, channel, level, begin, end);
-    return found.range;
+    return { found.range, (float) std::sqrt (found.squares / (double) (end - begin)) };
 }
 
-void PeakCache::Found::add (juce::Range<float> more)
+void PeakCache::Found::add (juce::Range<float> more, double moreSquares)
 {
     range = any ? range.getUnionWith (more) : more;
+    squares += moreSquares;
     any = true;
 }
 
@@ -76,7 +93,8 @@ void PeakCache::widen (Found& found, int channel, int level, juce::int64 begin, 
 
     if (level < 0)
     {
-        found.add (juce::FloatVectorOperations::findMinAndMax (audio->getReadPointer (channel) + begin, (int) (end - begin)));
+        const float* data = audio->getReadPointer (channel) + begin;
+        found.add (juce::FloatVectorOperations::findMinAndMax (data, (int) (end - begin)), sumOfSquares (data, (int) (end - begin)));
         return;
     }
 
@@ -91,7 +109,7 @@ void PeakCache::widen (Found& found, int channel, int level, juce::int64 begin, 
 
     const auto& buckets = levels[(size_t) channel][(size_t) level];
     for (auto bucket = firstWhole; bucket < endWhole; ++bucket)
-        found.add ({ buckets[(size_t) bucket].low, buckets[(size_t) bucket].high });
+        found.add ({ buckets[(size_t) bucket].low, buckets[(size_t) bucket].high }, buckets[(size_t) bucket].squares);
 
     widen (found, channel, level - 1, begin, firstWhole << shift);
     widen (found, channel, level - 1, endWhole << shift, end);

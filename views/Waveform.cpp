@@ -8,6 +8,8 @@
 namespace
 {
 const juce::Colour shading { 0xc02020e0 };
+// The peaks beyond the RMS level.
+const juce::Colour peakGrey { 0xff9a9a9a };
 } // namespace
 
 Waveform::Waveform()
@@ -129,7 +131,9 @@ void Waveform::paint (juce::Graphics& g)
 void Waveform::paintBackground (juce::Graphics& g) const
 {
     g.fillAll (juce::Colours::whitesmoke);
-
+    // The logo fills the empty view only: over a sample it would hide the waves.
+    if (totalFrames > 0)
+        return;
     const auto logo = juce::ImageCache::getFromMemory (VarnelResources::VarnelLogo_png, VarnelResources::VarnelLogo_pngSize);
     g.setOpacity (0.4f);
     g.drawImageAt (logo, getWidth() / 2 - logo.getWidth() / 2, getHeight() / 2 - logo.getHeight() / 2);
@@ -137,7 +141,9 @@ void Waveform::paintBackground (juce::Graphics& g) const
 }
 
 // One bar per column from the channel's lowest to its highest value there, at least a row high
-// where there are frames; amplitude 1 reaches the band's edges and louder values stop there.
+// where there are frames, in grey, and over it in black the part within the column's RMS level
+// either way: loud, compressed music whose peaks fill the band still shows its beats and phrases.
+// Amplitude 1 reaches the band's edges and louder values stop there.
 // Only the columns inside the clip are looked up: the needle's moves repaint two columns.
 void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const
 {
@@ -160,17 +166,27 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
         const double middle = top + band / 2.0;
         const double halfBand = band / 2.0;
 
-        g.setColour (juce::Colours::black);
+        // The rows from value `highest` down to `lowest`, at least one.
+        const auto rows = [&] (float highest, float lowest) {
+            const int high = juce::jlimit (top, bottom - 1, (int) std::floor (middle - highest * halfBand));
+            const int low = juce::jlimit (high + 1, bottom, (int) std::ceil (middle - lowest * halfBand));
+            return juce::Range<int> (high, low);
+        };
         for (int x = clip.getX(); x < clip.getRight(); ++x)
         {
             const auto first = view.frameAt (x);
-            const auto range = peaks.range (channel, snapped (first), juce::jmax (first + 1, snapped (view.frameAt (x + 1))));
+            const auto span = peaks.span (channel, snapped (first), juce::jmax (first + 1, snapped (view.frameAt (x + 1))));
             if (first >= peaks.numFrames())
                 break;
 
-            const int high = juce::jlimit (top, bottom - 1, (int) std::floor (middle - range.getEnd() * halfBand));
-            const int low = juce::jlimit (high + 1, bottom, (int) std::ceil (middle - range.getStart() * halfBand));
-            g.fillRect (x, high, 1, low - high);
+            const auto& range = span.range;
+            const auto peak = rows (range.getEnd(), range.getStart());
+            g.setColour (peakGrey);
+            g.fillRect (x, peak.getStart(), 1, peak.getLength());
+            const auto level = rows (juce::jlimit (range.getStart(), range.getEnd(), span.rms),
+                                     juce::jlimit (range.getStart(), range.getEnd(), -span.rms));
+            g.setColour (juce::Colours::black);
+            g.fillRect (x, level.getStart(), 1, level.getLength());
         }
 
         if (channel < channels - 1)

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-// The loaded sample as the lowest and highest value of each pixel column per channel over the
-// logo, at any zoom: the region between the two markers unshaded, the named loops as labelled
+// The loaded sample as the lowest and highest value of each pixel column per channel, and its RMS
+// level there, at any zoom (the logo shows while nothing is loaded): the region between the two markers unshaded, the named loops as labelled
 // spans along the top, a time ruler along the bottom and the play position needle on top.
 //
 // The mouse wheel zooms around the pointer, SHIFT + wheel (or a sideways wheel) scrolls, and

@@ -31,9 +31,16 @@ juce::Range<float> bruteForce (const juce::AudioBuffer<float>& buffer, int chann
     }
     return { low, high };
 }
+float bruteForceRms (const juce::AudioBuffer<float>& buffer, int channel, juce::int64 begin, juce::int64 end)
+{
+    double squares = 0.0;
+    for (auto i = begin; i < end; ++i)
+        squares += (double) buffer.getSample (channel, (int) i) * buffer.getSample (channel, (int) i);
+    return (float) std::sqrt (squares / (double) (end - begin));
+}
 } // namespace
 
-TEST (WaveformPeakCache, EverySpanGivesTheExactLowestAndHighestValue)
+TEST (WaveformPeakCache, EverySpanGivesTheExactLowestAndHighestValueAndItsLevel)
 {
     constexpr int bucket = 1 << PeakCache::firstLevelShift;
     for (int length : { 1, bucket - 1, bucket, bucket + 1, 5 * bucket + 17, 300'007 })
@@ -58,8 +65,13 @@ TEST (WaveformPeakCache, EverySpanGivesTheExactLowestAndHighestValue)
 
         for (int channel = 0; channel < 2; ++channel)
             for (auto [begin, end] : spans)
-                ASSERT_EQ (cache.range (channel, begin, end), bruteForce (*sample, channel, begin, end))
+            {
+                const auto span = cache.span (channel, begin, end);
+                ASSERT_EQ (span.range, bruteForce (*sample, channel, begin, end))
                     << "channel " << channel << ", frames " << begin << " to " << end;
+                ASSERT_NEAR (span.rms, bruteForceRms (*sample, channel, begin, end), 1e-5f)
+                    << "channel " << channel << ", frames " << begin << " to " << end;
+            }
     }
 }
 

@@ -62,6 +62,33 @@ TEST_F (WaveformView, StereoSampleFillsTwoBandsWithASeparatorAndLeavesTheOddBott
     EXPECT_EQ (image.getPixelAt (x, 100), whitesmoke) << "the row left over";
 }
 
+// Loud music whose peaks all reach full scale still shows where it is dense and where it is not:
+// the peaks in grey, the RMS level in black. A loaded sample hides the logo.
+TEST_F (WaveformView, TheLevelShowsWithinPeaksThatFillTheBand)
+{
+    waveform.setSize (300, 100 + Waveform::rulerHeight);
+    juce::AudioBuffer<float> loud (1, 30000);
+    for (int i = 0; i < loud.getNumSamples(); ++i)
+    {
+        const float sign = i % 2 == 0 ? 1.0f : -1.0f;
+        // A click at full scale every 100 frames over a quiet bed, then full scale throughout.
+        loud.setSample (0, i, sign * (i >= 15000 || i % 100 < 2 ? 1.0f : 0.05f));
+    }
+    waveform.setSample (loud, {});
+    const auto image = render (waveform);
+
+    const auto grey = image.getPixelAt (75, 10);
+    EXPECT_TRUE (isNeutral (grey) && grey != black && grey != whitesmoke) << "sparse peaks: " << grey.toDisplayString (true);
+    EXPECT_EQ (image.getPixelAt (75, 50), black) << "around the middle, the sparse part's level";
+    EXPECT_EQ (image.getPixelAt (225, 10), black) << "dense: the level fills the band";
+    EXPECT_EQ (image.getPixelAt (75, 10), image.getPixelAt (75, 90)) << "either way alike";
+
+    waveform.setSample (juce::AudioBuffer<float> (1, 30000), {});
+    const auto silent = render (waveform);
+    for (int x = 100; x < 200; x += 7)
+        EXPECT_EQ (silent.getPixelAt (x, 30), whitesmoke) << "no logo over a sample, column " << x;
+}
+
 TEST_F (WaveformView, ShadesLeftOfTheStartMarkerAndRightOfTheEndMarker)
 {
     waveform.setSize (200, 60);
@@ -215,7 +242,7 @@ TEST_F (ZoomedWaveform, DrawsTheVisibleSpanWithItsMarkersAndTheRuler)
     EXPECT_EQ (image.getPixelAt (80, 20), whitesmoke) << "silence above the middle row";
     EXPECT_EQ (image.getPixelAt (80, 50), black) << "silence is a line along the middle";
     for (int y : { 12, 20, 80, 88 })
-        EXPECT_EQ (image.getPixelAt (120, y), black) << "0.8 reaches from row 10 to 90, row " << y;
+        EXPECT_EQ (image.getPixelAt (120, y), black) << "a constant 0.8 reaches from row 10 to 90, row " << y;
     EXPECT_EQ (image.getPixelAt (120, 8), whitesmoke);
 
     // Start marker at column 50, end marker at column 150.

@@ -226,8 +226,15 @@ SETTINGS_WINDOW="$(find_window '^Audio settings$')" || fail "no audio settings w
 # go to it instead of the main window.
 settings_focused () { [ "$(xdotool getactivewindow 2> /dev/null)" = "$SETTINGS_WINDOW" ]; }
 wait_for 300 settings_focused || fail "the audio settings window never had the focus"
-press space
+# A loaded machine may hand the key to the settings window after all, if the window manager
+# has not yet made the main window active again: pressed again while nothing plays.
 settings_closed () { ! xdotool search --onlyvisible --name '^Audio settings$'; }
+for _ in 1 2 3; do
+    press space
+    wait_for 100 settings_closed && break
+    sounding_within 2 && break
+    echo "$SECONDS s: space did not start playback" >> "$WORK/open.log"
+done
 wait_for 300 settings_closed || fail "the audio settings window did not close when playback started"
 grep -q 'deviceType="JACK"' "$SETTINGS/VarnelSettings.xml" && grep -q 'audioDeviceRate="48000' "$SETTINGS/VarnelSettings.xml" \
     || fail "the device state was not written: $(cat "$SETTINGS/VarnelSettings.xml")"

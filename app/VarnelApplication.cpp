@@ -1,6 +1,7 @@
 #include "VarnelApplication.h"
 #include "BlockRecorder.h"
 #include "MainContentComponent.h"
+#include "WindowPlacement.h"
 
 #include <VarnelResources.h>
 
@@ -74,9 +75,8 @@ VarnelApplication::MainWindow::MainWindow (const juce::String& name, AppModel& m
     setContentOwned (content, true);
     setResizable (true, true);
     setResizeLimits (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight, 1 << 14, 1 << 14);
-    // Where the user left it; the framework keeps a restored window on a screen.
-    if (! restoreWindowStateFromString (model.preferences().windowPlacement()))
-        centreWithSize (getWidth(), getHeight());
+    // Where the user left it.
+    restorePlacement (*this, model.preferences().windowPlacement());
     setVisible (true);
 
     if (auto* peer = getPeer())

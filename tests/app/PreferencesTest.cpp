@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "WindowPlacement.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -222,4 +223,22 @@ TEST_F (AppPreferences, TheWindowsPlacementIsKeptForTheNextStart)
     build();
     EXPECT_EQ (model->preferences().windowPlacement(), kept);
     EXPECT_TRUE (kept.contains ("1100 700")) << kept;
+}
+
+// A kept placement comes back exactly; one larger than the screen, as a damaged file may hold,
+// is fitted to it.
+TEST_F (AppPreferences, AKeptPlacementComesBackAndAHugeOneFitsTheScreen)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    juce::DocumentWindow window ("Varnel", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setResizeLimits (MainContentComponent::minimumWidth, MainContentComponent::minimumHeight, 1 << 14, 1 << 14);
+
+    restorePlacement (window, "40 50 1100 700");
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (40, 50, 1100, 700));
+
+    for (const char* kept : { "0 0 2147483647 2147483647", "-5000 -5000 40000 900" })
+    {
+        restorePlacement (window, kept);
+        EXPECT_TRUE (screen.contains (window.getBounds())) << kept << ": " << window.getBounds().toString();
+    }
 }

@@ -72,6 +72,8 @@ void LoopRow::show (int newIndex, const NamedLoop* loop, bool nowActive, double 
     // Label::setText closes the editor, so an unchanged name leaves an open one alone.
     if (name.getText() != loopName)
         name.setText (loopName, juce::dontSendNotification);
+    // The whole name, which a narrow list cuts.
+    name.setTooltip (loopName);
 
     key.setText (loop != nullptr && newIndex < 9 ? juce::String (newIndex + 1) : juce::String(), juce::dontSendNotification);
     span.setText (loop != nullptr ? time_text::ofFrames (loop->start, sampleRate) + " - " + time_text::ofFrames (loop->end, sampleRate)

@@ -31,22 +31,47 @@ std::vector<int> rows (const std::vector<NamedLoop>& loops, int rowCount)
     return row;
 }
 
+namespace
+{
+// Where each loop's label lies in the area; empty for a loop outside the view.
+std::vector<juce::Rectangle<int>> labels (juce::Rectangle<int> area, const WaveformViewport& view, const std::vector<NamedLoop>& loops)
+{
+    const auto row = rows (loops, juce::jmax (1, area.getHeight() / (2 * rowHeight)));
+    std::vector<juce::Rectangle<int>> spans (loops.size());
+    for (size_t i = 0; i < loops.size(); ++i)
+    {
+        const int left = juce::jmax (area.getX() - 1, area.getX() + view.columnOf (loops[i].start));
+        const int right = juce::jmin (area.getRight() + 1, area.getX() + view.columnOf (loops[i].end));
+        if (right > area.getX() && left < area.getRight() && right > left)
+            spans[i] = { left, area.getY() + row[i] * rowHeight, juce::jmax (2, right - left), rowHeight - 2 };
+    }
+    return spans;
+}
+} // namespace
+
+int at (juce::Point<int> point, juce::Rectangle<int> area, const WaveformViewport& view, const std::vector<NamedLoop>& loops)
+{
+    const auto spans = labels (area, view, loops);
+    for (int i = (int) spans.size() - 1; i >= 0; --i)
+        if (spans[(size_t) i].contains (point))
+            return i;
+    return -1;
+}
+
 void draw (juce::Graphics& g, juce::Rectangle<int> area, const WaveformViewport& view,
            const std::vector<NamedLoop>& loops, int active)
 {
-    const auto row = rows (loops, juce::jmax (1, area.getHeight() / (2 * rowHeight)));
+    const auto spans = labels (area, view, loops);
     g.setFont (juce::Font (12.0f));
 
     for (size_t i = 0; i < loops.size(); ++i)
     {
         const auto& loop = loops[i];
         const bool highlighted = (int) i == active;
-        const int left = juce::jmax (area.getX() - 1, area.getX() + view.columnOf (loop.start));
-        const int right = juce::jmin (area.getRight() + 1, area.getX() + view.columnOf (loop.end));
-        if (right <= area.getX() || left >= area.getRight() || right <= left)
+        const auto& span = spans[i];
+        if (span.isEmpty())
             continue;
-
-        const juce::Rectangle<int> span (left, area.getY() + row[i] * rowHeight, juce::jmax (2, right - left), rowHeight - 2);
+        const int left = span.getX(), right = span.getRight();
         const auto colour = highlighted ? juce::Colour (0xffe8891c) : juce::Colour (0xff5b7fa6);
 
         if (highlighted)

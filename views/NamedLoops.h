@@ -23,8 +23,12 @@ constexpr int rowHeight = 16;
 // the last row taking whatever does not fit above it.
 std::vector<int> rows (const std::vector<NamedLoop>& loops, int rowCount);
 
+// The loop whose label is at the point, if any (the one drawn last, on top, where two overlap).
+int at (juce::Point<int> point, juce::Rectangle<int> area, const WaveformViewport& view, const std::vector<NamedLoop>& loops);
+
 // Message thread. The active loop (an index into loops; any other value for none) is highlighted
-// and its edges run down the whole area.
+// and its edges run down the whole area. A name longer than its span is cut: `at` finds it for a
+// tooltip.
 void draw (juce::Graphics& g, juce::Rectangle<int> area, const WaveformViewport& view,
            const std::vector<NamedLoop>& loops, int active);
 } // namespace named_loops

@@ -100,12 +100,18 @@ void Waveform::viewChanged()
     repaint();
 }
 
+juce::String Waveform::getTooltip()
+{
+    const int index = named_loops::at (getMouseXYRelative(), wavesArea(), view, loops);
+    return index >= 0 ? loops[(size_t) index].name : juce::String();
+}
+
 void Waveform::paint (juce::Graphics& g)
 {
     paintBackground (g);
 
     const auto ruler = rulerStrip();
-    const auto waves = getLocalBounds().withTrimmedBottom (ruler.getHeight());
+    const auto waves = wavesArea();
     if (peaks.numChannels() > 0)
         paintChannels (g, waves);
 

@@ -21,7 +21,8 @@
 // through viewport().
 //
 // Message thread only: the owner hands it the play position it polls from the player.
-class Waveform final : public juce::Component
+class Waveform final : public juce::Component,
+                       public juce::TooltipClient
 {
 public:
     static constexpr int rulerHeight = 18;
@@ -66,6 +67,9 @@ public:
     int startMarkerX() const noexcept { return view.columnOf (startMarker); }
     int endMarkerX() const noexcept { return view.columnOf (endMarker); }
 
+    // The whole name of the loop under the mouse, which its label may cut.
+    juce::String getTooltip() override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -80,6 +84,7 @@ private:
     void viewChanged();
     void showPlayPosition();
     juce::Rectangle<int> rulerStrip() const;
+    juce::Rectangle<int> wavesArea() const { return getLocalBounds().withTrimmedBottom (rulerStrip().getHeight()); }
     void paintBackground (juce::Graphics& g) const;
     void paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const;
 

@@ -328,3 +328,14 @@ TEST_F (ZoomedWaveform, NamedLoopsAreLabelledSpansWithTheActiveOneHighlighted)
     waveform.setLoops ({}, 0);
     EXPECT_FALSE (orange (render (waveform).getPixelAt (176, 3))) << "an index without a loop highlights nothing";
 }
+
+// A label too short for its name is cut; the mouse over it finds the whole name.
+TEST_F (ZoomedWaveform, ALoopsLabelFindsItsWholeName)
+{
+    const std::vector<NamedLoop> loops { { "the long solo, bars 17 to 24", 76000, 78000 }, { "solo", 80000, 84000 } };
+    const auto area = waveform.getLocalBounds().withTrimmedBottom (Waveform::rulerHeight);
+    EXPECT_EQ (named_loops::at ({ 30, 5 }, area, waveform.viewport(), loops), 0);
+    EXPECT_EQ (named_loops::at ({ 150, 5 }, area, waveform.viewport(), loops), 1);
+    EXPECT_EQ (named_loops::at ({ 70, 5 }, area, waveform.viewport(), loops), -1) << "between the spans";
+    EXPECT_EQ (named_loops::at ({ 30, 40 }, area, waveform.viewport(), loops), -1) << "below the labels";
+}

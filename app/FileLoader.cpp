@@ -50,7 +50,10 @@ void FileLoader::run()
     const double deviceRate = request.deviceRate;
     sample_decoding::Controls controls;
     controls.shouldCancel = [this] { return threadShouldExit(); };
-    controls.setProgress = [this] (double done) { fraction = done; };
+    // Decoding is most of a load, but not all of it: the bar does not stand full while the rest
+    // is made.
+    constexpr double decodedShare = 0.8;
+    controls.setProgress = [this] (double done) { fraction = decodedShare * done; };
     auto decoded = sample_decoding::decodeFile (request.file, formats, [deviceRate] (double fileRate) {
         return deviceRate > 0.0 ? deviceRate
                                 : juce::jlimit ((double) varnelLowestSampleRate, (double) varnelHighestSampleRate, std::round (fileRate));
@@ -66,12 +69,15 @@ void FileLoader::run()
     {
         auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.sample));
         loaded->peaks = PeakCache::build (audio, decoded.rate);
+        fraction = 0.85;
         loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate, request.mode);
+        fraction = 0.9;
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
         else
         {
             loaded->fingerprint = content_fingerprint::of (request.file);
+            fraction = 0.95;
             loaded->analysis = RecordingAnalysis::of (*loaded->sample->audio, decoded.rate);
         }
     }

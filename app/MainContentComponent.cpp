@@ -22,7 +22,9 @@ const std::pair<int, juce::uint32> lookAndFeelColours[] {
     { juce::Slider::textBoxOutlineColourId, 0xff555555 },
     { juce::ResizableWindow::backgroundColourId, 0xff555555 },
     { juce::TooltipWindow::backgroundColourId, 0xff008b8b },
-    { juce::ProgressBar::foregroundColourId, 0xffffffff },
+    // Its text takes the colour that stands out from both: white on these.
+    { juce::ProgressBar::backgroundColourId, 0xff1b2130 },
+    { juce::ProgressBar::foregroundColourId, 0xff3a6ea5 },
     { juce::AlertWindow::backgroundColourId, 0xff1b2130 },
     { juce::AlertWindow::textColourId, 0xffd3d3d3 },
     { juce::AlertWindow::outlineColourId, 0xff2f4f4f },

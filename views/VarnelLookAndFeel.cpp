@@ -33,6 +33,19 @@ VarnelLookAndFeel::VarnelLookAndFeel()
 {
 }
 
+void VarnelLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                                         const juce::String& text)
+{
+    LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, {});
+    if (text.isEmpty())
+        return;
+    const float brightness = 0.5f * (bar.findColour (juce::ProgressBar::backgroundColourId).getPerceivedBrightness()
+                                     + bar.findColour (juce::ProgressBar::foregroundColourId).getPerceivedBrightness());
+    g.setColour (brightness < 0.5f ? juce::Colours::white : juce::Colours::black);
+    g.setFont ((float) height * 0.6f);
+    g.drawText (text, 0, 0, width, height, juce::Justification::centred, false);
+}
+
 int VarnelLookAndFeel::getSliderThumbRadius (juce::Slider&)
 {
     return 20;

@@ -17,6 +17,11 @@ public:
     // Also the inset of the track from both ends of the slider area.
     int getSliderThumbRadius (juce::Slider& slider) override;
 
+    // The bar as the framework draws it, its text in black or white, whichever stands out more
+    // from the bar's two colours (the framework's own choice lies between them).
+    void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                          const juce::String& text) override;
+
 private:
     // Where the fader cap is drawn for a value at that point of the track.
     juce::Rectangle<float> capBounds (juce::Slider& slider, juce::Point<float> value);

@@ -151,9 +151,34 @@ TEST_F (AppControls, ColoursComeFromTheLookAndFeelUnlessAControlHasItsOwn)
              { ui->mixSlider, juce::Slider::textBoxOutlineColourId, 0xff555555 },
              { main, juce::ResizableWindow::backgroundColourId, 0xff555555 },
              { main, juce::TooltipWindow::backgroundColourId, 0xff008b8b },
-             { main, juce::ProgressBar::foregroundColourId, 0xffffffff },
+             { main, juce::ProgressBar::foregroundColourId, 0xff3a6ea5 },
              { main, juce::AlertWindow::backgroundColourId, 0xff1b2130 } })
         EXPECT_EQ (control.findColour (id), juce::Colour (colour)) << control.getName() << " colour 0x" << juce::String::toHexString (id);
+}
+
+// The loading text stands out from both parts of the bar by half the range of brightness.
+TEST_F (AppControls, TheLoadingTextStandsOutFromTheBar)
+{
+    const auto background = component->findColour (juce::ProgressBar::backgroundColourId);
+    const auto foreground = component->findColour (juce::ProgressBar::foregroundColourId);
+    double progress = 0.5;
+    juce::ProgressBar bar (progress);
+    component->addAndMakeVisible (bar);
+    bar.setBounds (0, 0, 400, 28);
+    bar.setTextToDisplay ("Loading \"song.mp3\"  50%");
+    const auto image = bar.createComponentSnapshot (bar.getLocalBounds());
+    component->removeChildComponent (&bar);
+
+    int standingOut = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const float brightness = image.getPixelAt (x, y).getPerceivedBrightness();
+            if (std::abs (brightness - background.getPerceivedBrightness()) >= 0.5f
+                && std::abs (brightness - foreground.getPerceivedBrightness()) >= 0.5f)
+                ++standingOut;
+        }
+    EXPECT_GT (standingOut, 200) << "the text's pixels";
 }
 
 TEST_F (AppControls, StartsWithNothingToPlayLoopingAndConfigurationASelected)

@@ -78,6 +78,7 @@ VarnelApplication::MainWindow::MainWindow (const juce::String& name, AppModel& m
     // Where the user left it.
     restorePlacement (*this, model.preferences().windowPlacement());
     setVisible (true);
+    placementKeeper = std::make_unique<PlacementKeeper> (*this);
 
     if (auto* peer = getPeer())
         peer->setIcon (juce::ImageCache::getFromMemory (VarnelResources::VarnelIcon_png, VarnelResources::VarnelIcon_pngSize));

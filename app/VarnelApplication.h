@@ -1,6 +1,7 @@
 #pragma once
 #include "AppModel.h"
 #include "SingleInstance.h"
+#include "WindowPlacement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,8 @@ public:
         void closeButtonPressed() override;
 
     private:
+        std::unique_ptr<PlacementKeeper> placementKeeper;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

@@ -1,5 +1,28 @@
 #include "WindowPlacement.h"
 
+// Watched for the first five seconds, when the window manager puts its frame on.
+PlacementKeeper::PlacementKeeper (juce::ResizableWindow& w) : window (w), wanted (w.getBounds())
+{
+    startTimer (100);
+}
+
+void PlacementKeeper::timerCallback()
+{
+    auto* peer = window.getPeer();
+    if (--ticksLeft <= 0 || window.isFullScreen() || window.isMinimised())
+    {
+        stopTimer();
+        return;
+    }
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize {};
+    if (! frame)
+        return;
+    // Only the frame's own shrink is undone: a size the user gives it meanwhile stays.
+    if (wanted.getWidth() - window.getWidth() == frame->getLeftAndRight()
+        && wanted.getHeight() - window.getHeight() == frame->getTopAndBottom() && frame->getTopAndBottom() > 0)
+        window.setSize (wanted.getWidth(), wanted.getHeight());
+}
+
 void restorePlacement (juce::ResizableWindow& window, const juce::String& kept)
 {
     // The framework keeps a restored window on a screen, but not within it.

@@ -341,6 +341,11 @@ wait_for 100 app_ended || fail "the application did not quit"
 PROPERTIES="$SETTINGS/VarnelProperties.xml"
 [ -f "$PROPERTIES" ] || fail "no preferences written"
 grep -q "$WORK/music" "$PROPERTIES" || fail "the open folder was not remembered: $(cat "$PROPERTIES")"
+# The window's place and size, as kept: they must come back exactly at every start.
+placement () { sed -n 's/.*name="window" val="\([^"]*\)".*/\1/p' "$PROPERTIES" | cut -d ' ' -f 1-4; }
+PLACEMENT="$(placement)"
+[ -n "$PLACEMENT" ] || fail "the window's placement was not kept"
+same_placement () { [ "$(placement)" = "$PLACEMENT" ] || fail "the window came back at $(placement), not $PLACEMENT"; }
 
 # Practice: a region marked while playing, kept as a loop, the speed raised by its key; after a
 # restart the same file gets them back, to the frame: "save output" renders exactly what
@@ -370,6 +375,7 @@ press Up
 press space
 silent_within 30 || fail "playback did not stop"
 quit_app
+same_placement
 
 MEMORY="$(grep -l '"audioFile": ".*/noise.wav"' "$SETTINGS"/files/*.json 2> /dev/null | head -n 1)"
 [ -f "$MEMORY" ] || fail "nothing was kept for noise.wav"
@@ -384,4 +390,5 @@ start_app
 open_and_wait "$WORK/music/noise.wav" any
 save_and_compare practice --pitch 12 --speed 105 --start "$LOOP_START" --end "$LOOP_END"
 quit_app
+same_placement
 echo "end to end: passed"

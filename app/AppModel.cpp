@@ -19,6 +19,15 @@ AppModel::~AppModel()
     prefs.write();
 }
 
+std::optional<MidiMapping::Action> AppModel::midiAction (const juce::MidiMessage& message)
+{
+    const bool wasLearning = midiMapping.isLearning();
+    auto action = midiMapping.actionFor (message);
+    if (wasLearning && ! midiMapping.isLearning())
+        prefs.midiMappingChosen (midiMapping.toText());
+    return action;
+}
+
 void AppModel::setEngineMode (EngineMode mode)
 {
     state.setEngineMode (mode);

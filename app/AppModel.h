@@ -1,6 +1,7 @@
 #pragma once
 #include "AudioHost.h"
 #include "FileOpener.h"
+#include "MidiMapping.h"
 #include "Preferences.h"
 #include "Session.h"
 
@@ -30,12 +31,18 @@ public:
     // made anew in it.
     void setEngineMode (EngineMode mode);
 
+    // What MIDI drives, as kept; a message's action, after which a binding learnt is kept too.
+    const MidiMapping& midi() const noexcept { return midiMapping; }
+    std::optional<MidiMapping::Action> midiAction (const juce::MidiMessage& message);
+    void learnMidi (MidiMapping::Target target) { midiMapping.learn (target); }
+
 private:
     const juce::File folder;
     Preferences prefs { folder };
     AudioHost host { deviceStateFile() };
     Session state { host.player(), host.transport(), folder.getChildFile ("files") };
     FileOpener opener { host, state, prefs };
+    MidiMapping midiMapping = prefs.midiMapping() ? MidiMapping::fromText (*prefs.midiMapping()) : MidiMapping::defaults();
 
     JUCE_DECLARE_NON_COPYABLE (AppModel)
 };

@@ -7,10 +7,15 @@ AudioHost::AudioHost (const juce::File& deviceStateFile)
     deviceManager.initialise (0, 2, deviceState.get(), true);
     deviceManager.addAudioCallback (&sourcePlayer);
     sourcePlayer.setSource (this);
+    // Every MIDI input can drive the commands (see MidiMapping).
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+    deviceManager.addMidiInputDeviceCallback ({}, &midi);
 }
 
 AudioHost::~AudioHost()
 {
+    deviceManager.removeMidiInputDeviceCallback ({}, &midi);
     sourcePlayer.setSource (nullptr);
     deviceManager.removeAudioCallback (&sourcePlayer);
     deviceManager.closeAudioDevice();

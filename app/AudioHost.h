@@ -1,5 +1,6 @@
 #pragma once
 #include "Player.h"
+#include "MidiInbox.h"
 #include "OutputRecorder.h"
 #include "Transport.h"
 
@@ -27,6 +28,8 @@ public:
     Player& player() noexcept { return samplePlayer; }
     Transport& transport() noexcept { return transportControl; }
     OutputRecorder& recorder() noexcept { return output; }
+    // What the MIDI inputs played, for the message thread to take.
+    MidiInbox& midiInbox() noexcept { return midi; }
 
     // The running device's rate; 0 while none runs.
     double deviceRate() const noexcept { return rate.load(); }
@@ -50,6 +53,7 @@ private:
     Player samplePlayer;
     Transport transportControl { samplePlayer };
     OutputRecorder output;
+    MidiInbox midi;
 
     std::atomic<double> rate { 0.0 };
     std::atomic<bool> started { false };

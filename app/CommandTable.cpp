@@ -33,57 +33,57 @@ std::vector<Command> makeTable()
 {
     using juce::KeyPress;
     return {
-        { Id::playStop, "SPACE", "play / stop", "Play toggle", { typed (' ') } },
-        { Id::pause, "P", "pause", "Pause playback", { typed ('p') } },
-        { Id::playFromNeedle, "RETURN", "play from the needle", nullptr, { exact (KeyPress::returnKey) } },
-        { Id::backToStart, "HOME", "back to the region's start", nullptr, { exact (KeyPress::homeKey) } },
-        { Id::loop, "L", "loop on or off", "Loop the sample", { typed ('l') } },
-        { Id::freeze, "F", "freeze", "Freeze the playback and loop the moment in time", { typed ('f') } },
-        { Id::startAtPosition, "[", "start the region at the play position", nullptr, { typed ('[') } },
-        { Id::endAtPosition, "]", "end the region at the play position", nullptr, { typed (']') } },
-        { Id::nudgeStart, "LEFT / RIGHT", "move the region's start by 10 ms (SHIFT: 100 ms)", nullptr,
+        { Id::playStop, "playStop", "SPACE", "play / stop", "Play toggle", { typed (' ') } },
+        { Id::pause, "pause", "P", "pause", "Pause playback", { typed ('p') } },
+        { Id::playFromNeedle, "playFromNeedle", "RETURN", "play from the needle", nullptr, { exact (KeyPress::returnKey) } },
+        { Id::backToStart, "backToStart", "HOME", "back to the region's start", nullptr, { exact (KeyPress::homeKey) } },
+        { Id::loop, "loop", "L", "loop on or off", "Loop the sample", { typed ('l') } },
+        { Id::freeze, "freeze", "F", "freeze", "Freeze the playback and loop the moment in time", { typed ('f') } },
+        { Id::startAtPosition, "startAtPosition", "[", "start the region at the play position", nullptr, { typed ('[') } },
+        { Id::endAtPosition, "endAtPosition", "]", "end the region at the play position", nullptr, { typed (']') } },
+        { Id::nudgeStart, "nudgeStart", "LEFT / RIGHT", "move the region's start by 10 ms (SHIFT: 100 ms)", nullptr,
           { exact (KeyPress::leftKey, 0, -10), exact (KeyPress::leftKey, shift, -100), exact (KeyPress::rightKey, 0, 10),
             exact (KeyPress::rightKey, shift, 100) } },
-        { Id::nudgeEnd, "CTRL + LEFT / RIGHT", "move the region's end by 10 ms (SHIFT: 100 ms)", nullptr,
+        { Id::nudgeEnd, "nudgeEnd", "CTRL + LEFT / RIGHT", "move the region's end by 10 ms (SHIFT: 100 ms)", nullptr,
           { exact (KeyPress::leftKey, ctrl, -10), exact (KeyPress::leftKey, ctrl | shift, -100),
             exact (KeyPress::rightKey, ctrl, 10), exact (KeyPress::rightKey, ctrl | shift, 100) } },
-        { Id::halve, "H", "a region half as long (its start stays)", nullptr, { typed ('h') } },
-        { Id::doubleLength, "D", "a region twice as long (its start stays)", nullptr, { typed ('d') } },
-        { Id::shiftRegion, "PAGE UP / DOWN", "the next region back / on, as long as this one", nullptr,
+        { Id::halve, "halve", "H", "a region half as long (its start stays)", nullptr, { typed ('h') } },
+        { Id::doubleLength, "doubleLength", "D", "a region twice as long (its start stays)", nullptr, { typed ('d') } },
+        { Id::shiftRegion, "shiftRegion", "PAGE UP / DOWN", "the next region back / on, as long as this one", nullptr,
           { exact (KeyPress::pageUpKey, 0, -1), exact (KeyPress::pageDownKey, 0, 1) } },
-        { Id::snapToZeroCrossing, "Z", "edges snap to zero crossings, on or off",
+        { Id::snapToZeroCrossing, "snapToZeroCrossing", "Z", "edges snap to zero crossings, on or off",
           "Region edges snap to the nearest zero crossing", { typed ('z') } },
-        { Id::keepLoop, "M", "keep the region as a loop", nullptr, { typed ('m') } },
-        { Id::selectLoop, "1 ... 9", "play loop 1 ... 9", nullptr, digits (Key::Match::character, 0) },
-        { Id::stepLoop, ",  /  .", "previous / next loop", nullptr, { typed (',', -1), typed ('.', 1) } },
-        { Id::removeLoop, "DELETE", "remove the loop playing (the x beside a loop removes that one)", nullptr,
+        { Id::keepLoop, "keepLoop", "M", "keep the region as a loop", nullptr, { typed ('m') } },
+        { Id::selectLoop, "selectLoop", "1 ... 9", "play loop 1 ... 9", nullptr, digits (Key::Match::character, 0) },
+        { Id::stepLoop, "stepLoop", ",  /  .", "previous / next loop", nullptr, { typed (',', -1), typed ('.', 1) } },
+        { Id::removeLoop, "removeLoop", "DELETE", "remove the loop playing (the x beside a loop removes that one)", nullptr,
           { exact (KeyPress::deleteKey), exact (KeyPress::backspaceKey) } },
-        { Id::undoLoops, "CTRL + Z", "undo the last change of the kept loops", nullptr,
+        { Id::undoLoops, "undoLoops", "CTRL + Z", "undo the last change of the kept loops", nullptr,
           { exact ('z', ctrl), exact ('Z', ctrl) } },
-        { Id::redoLoops, "CTRL + SHIFT + Z", "redo it", nullptr,
+        { Id::redoLoops, "redoLoops", "CTRL + SHIFT + Z", "redo it", nullptr,
           { exact ('z', ctrl | shift), exact ('Z', ctrl | shift), exact ('y', ctrl), exact ('Y', ctrl) } },
-        { Id::zoomIn, "+", "zoom in", nullptr, { typed ('+'), typed ('=') } },
-        { Id::zoomOut, "-", "zoom out", nullptr, { typed ('-') } },
-        { Id::zoomAll, "0", "zoom to the whole file", nullptr, { typed ('0') } },
-        { Id::stepSpeed, "UP / DOWN", "speed up / down by 5 % (SHIFT: 1 %)",
+        { Id::zoomIn, "zoomIn", "+", "zoom in", nullptr, { typed ('+'), typed ('=') } },
+        { Id::zoomOut, "zoomOut", "-", "zoom out", nullptr, { typed ('-') } },
+        { Id::zoomAll, "zoomAll", "0", "zoom to the whole file", nullptr, { typed ('0') } },
+        { Id::stepSpeed, "stepSpeed", "UP / DOWN", "speed up / down by 5 % (SHIFT: 1 %)",
           "Speed in percent of original. Use SHIFT to remove snapping",
           { exact (KeyPress::upKey, 0, 5), exact (KeyPress::upKey, shift, 1), exact (KeyPress::downKey, 0, -5),
             exact (KeyPress::downKey, shift, -1) } },
-        { Id::stepPitch, "U / J", "pitch up / down a semitone", "Pitch shift in semi-tones. Use SHIFT to remove snapping",
+        { Id::stepPitch, "stepPitch", "U / J", "pitch up / down a semitone", "Pitch shift in semi-tones. Use SHIFT to remove snapping",
           { typed ('u', 1), typed ('j', -1) } },
-        { Id::trainer, "T", "speed trainer on or off",
+        { Id::trainer, "trainer", "T", "speed trainer on or off",
           "Speed trainer: start at one speed and step towards the target every few repeats", { typed ('t') } },
-        { Id::naturalise, "N", "naturalise formants",
+        { Id::naturalise, "naturalise", "N", "naturalise formants",
           "Slide the formants to counter the pitch to help naturalise speech more closely.", { typed ('n') } },
-        { Id::reset, "R", "reset all", "Reset all", { typed ('r') } },
-        { Id::open, "O", "open a file", "Open an audio file", { typed ('o') } },
-        { Id::openRecent, "CTRL + 1 ... 9", "open recent file 1 ... 9", "Open one of the last files opened",
+        { Id::reset, "reset", "R", "reset all", "Reset all", { typed ('r') } },
+        { Id::open, "open", "O", "open a file", "Open an audio file", { typed ('o') } },
+        { Id::openRecent, "openRecent", "CTRL + 1 ... 9", "open recent file 1 ... 9", "Open one of the last files opened",
           digits (Key::Match::exact, ctrl) },
-        { Id::streamOutput, "S", "stream output", "Stream the real-time output as a WAV", { typed ('s') } },
-        { Id::saveOutput, "CTRL + S", "save output", "Save the current output as a WAV file",
+        { Id::streamOutput, "streamOutput", "S", "stream output", "Stream the real-time output as a WAV", { typed ('s') } },
+        { Id::saveOutput, "saveOutput", "CTRL + S", "save output", "Save the current output as a WAV file",
           { exact ('s', ctrl), exact ('S', ctrl) } },
-        { Id::audioSettings, "A", "audio settings", "Audio settings window", { typed ('a') } },
-        { Id::keyList, "?", "this list", "Every key and what it does", { typed ('?') } },
+        { Id::audioSettings, "audioSettings", "A", "audio settings", "Audio settings window", { typed ('a') } },
+        { Id::keyList, "keyList", "?", "this list", "Every key and what it does", { typed ('?') } },
     };
 }
 
@@ -111,6 +111,14 @@ const Command& command (Id id)
 {
     const auto& all = table();
     return *std::find_if (all.begin(), all.end(), [id] (const Command& c) { return c.id == id; });
+}
+
+std::optional<Id> idOf (const juce::String& code)
+{
+    for (const auto& entry : table())
+        if (code == entry.code)
+            return entry.id;
+    return std::nullopt;
 }
 
 std::optional<Invocation> invocationFor (const juce::KeyPress& key)

@@ -67,6 +67,7 @@ struct Key
 struct Command
 {
     Id id;
+    const char* code;    // stable, for what is stored: the id's own name
     const char* keys;    // as the key list and the tooltips show them
     const char* name;    // what it does, as the key list says
     const char* tooltip; // of the control that runs it too; nullptr when none does
@@ -75,6 +76,8 @@ struct Command
 
 const std::vector<Command>& table();
 const Command& command (Id id);
+// The command stored as `code`, if there is one.
+std::optional<Id> idOf (const juce::String& code);
 
 struct Invocation
 {

@@ -197,7 +197,28 @@ void MainContentComponent::takeBackgroundWork()
         outputPanel.reportMissingAudio (*closed);
     if (auto finished = model.files().takeFinished())
         opened (*finished);
+    while (const auto message = host.midiInbox().take())
+    {
+        const bool learning = model.midi().isLearning();
+        if (const auto action = model.midiAction (*message))
+            runMidi (*action);
+        else if (learning && ! model.midi().isLearning())
+            showMidiNotes();
+    }
     showLoadProgress();
+}
+
+void MainContentComponent::runMidi (const MidiMapping::Action& action)
+{
+    using Kind = MidiMapping::Target::Kind;
+    switch (action.target.kind)
+    {
+        case Kind::command: perform ({ action.target.command, action.value }); return;
+        case Kind::speed: session.setSpeedPercent (action.value); break;
+        case Kind::pitch: session.setPitch (action.value); break;
+        case Kind::mix: session.setMix (action.value); break;
+    }
+    showState();
 }
 
 // ---- files
@@ -422,9 +443,50 @@ void MainContentComponent::playLoop (int index)
         transportBar.press (commands::Id::playStop);
 }
 
+std::vector<MidiMapping::Target> MainContentComponent::keyListTargets()
+{
+    using Kind = MidiMapping::Target::Kind;
+    std::vector<MidiMapping::Target> targets;
+    for (const auto& entry : commands::table())
+        targets.push_back ({ Kind::command, entry.id, entry.bindings.empty() ? 0.0 : entry.bindings.front().amount });
+    for (const auto kind : { Kind::speed, Kind::pitch, Kind::mix })
+        targets.push_back ({ kind });
+    return targets;
+}
+
+// The keys and, beside each, what MIDI drives it; a click on a row learns the next MIDI control
+// moved for it.
 void MainContentComponent::showKeyList()
 {
-    auto list = std::make_unique<KeyList> (commands::keyList());
-    list->setSize (460, list->idealHeight());
+    auto rows = commands::keyList();
+    for (const auto* name : { "speed, from a knob or fader", "pitch of the configuration selected, from a knob",
+                              "mix A to B, from a knob" })
+        rows.emplace_back ("MIDI", name);
+    rows.emplace_back ("MIDI learn", "click a row, then press or move a pedal, key or knob of a MIDI device");
+    auto list = std::make_unique<KeyList> (std::move (rows));
+    list->onRowClicked = [this] (int row) {
+        const auto targets = keyListTargets();
+        if (row >= (int) targets.size())
+            return;
+        model.learnMidi (targets[(size_t) row]);
+        showMidiNotes();
+    };
+    keyList = list.get();
+    showMidiNotes();
+    list->setSize (list->idealWidth(), list->idealHeight());
     juce::CallOutBox::launchAsynchronously (std::move (list), keysButton.getScreenBounds(), nullptr);
+}
+
+void MainContentComponent::showMidiNotes()
+{
+    if (keyList == nullptr)
+        return;
+    std::vector<juce::String> notes;
+    for (const auto& target : keyListTargets())
+        notes.push_back (model.midi().describe (target));
+    if (model.midi().isLearning())
+        for (size_t row = 0; row < notes.size(); ++row)
+            if (model.midi().learnt() == keyListTargets()[row])
+                notes[row] = "move a MIDI control...";
+    keyList->setNotes (std::move (notes));
 }

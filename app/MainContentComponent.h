@@ -2,6 +2,7 @@
 #include "AppModel.h"
 #include "CommandTable.h"
 #include "ConfigurationPanel.h"
+#include "KeyList.h"
 #include "KeyRouter.h"
 #include "LoopList.h"
 #include "OutputPanel.h"
@@ -80,6 +81,10 @@ private:
     void setTrainerOn (bool on);
     void trainerSettingsChanged (const TrainerPanel::Settings& settings);
     void showKeyList();
+    // What each row of the key list drives from MIDI, and what a click on one learns.
+    static std::vector<MidiMapping::Target> keyListTargets();
+    void showMidiNotes();
+    void runMidi (const MidiMapping::Action& action);
     void openRecent (int number); // from 1, the latest first
     void showRecentMenu();
 
@@ -104,6 +109,7 @@ private:
     juce::TextButton cancelLoadButton { "cancel" };
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<KeyRouter> keyRouter;
+    juce::Component::SafePointer<KeyList> keyList; // while the key list is open
     int timerTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

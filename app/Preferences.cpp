@@ -51,6 +51,19 @@ void Preferences::outputChosen (const juce::File& output)
     write();
 }
 
+std::optional<juce::String> Preferences::midiMapping() const
+{
+    if (! properties.containsKey ("midi"))
+        return std::nullopt;
+    return properties.getValue ("midi");
+}
+
+void Preferences::midiMappingChosen (const juce::String& text)
+{
+    properties.setValue ("midi", text);
+    write();
+}
+
 void Preferences::engineModeChosen (EngineMode mode)
 {
     properties.setValue ("engine", mode == EngineMode::fine ? "fine" : "classic");

@@ -3,6 +3,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The folders the file dialogs start in: that of the last opened file ("open") and that of the
 // last output file ("save", the first opened file's until an output is written), and the engine
 // mode last chosen ("engine": "classic" or "fine"; fine until one is chosen), and the files last
@@ -27,6 +29,10 @@ public:
 
     // The mode kept; fine when none is, or the value is not one of the two.
     EngineMode engineMode() const;
+
+    // What MIDI drives ("midi", as MidiMapping::toText writes it); none until one is chosen.
+    std::optional<juce::String> midiMapping() const;
+    void midiMappingChosen (const juce::String& text);
 
     // The recent files that still exist, the latest first.
     juce::Array<juce::File> recentFiles() const;

@@ -50,7 +50,28 @@ int KeyList::idealWidth() const
     for (const auto& key : keys)
         widest = juce::jmax (widest, widthOf (actionFont(), key.second));
 
-    return 2 * margin + keyColumnWidth() + columnGap + widest + capPadding;
+    const int notesWidth = noteColumnWidth();
+    return 2 * margin + keyColumnWidth() + columnGap + widest + capPadding + (notesWidth > 0 ? columnGap + notesWidth : 0);
+}
+
+int KeyList::noteColumnWidth() const
+{
+    int widest = 0;
+    for (const auto& note : notes)
+        widest = juce::jmax (widest, widthOf (actionFont(), note));
+    return widest;
+}
+
+void KeyList::setNotes (std::vector<juce::String> newNotes)
+{
+    notes = std::move (newNotes);
+    list.repaint();
+}
+
+void KeyList::listBoxItemClicked (int row, const juce::MouseEvent&)
+{
+    if (row >= 0 && row < getNumRows() && onRowClicked)
+        onRowClicked (row);
 }
 
 int KeyList::idealHeight() const
@@ -79,9 +100,15 @@ void KeyList::paintListBoxItem (int row, juce::Graphics& g, int width, int heigh
     g.setFont (keyFont());
     g.drawText (key, cap, juce::Justification::centred, false);
 
+    const int notesWidth = noteColumnWidth();
     g.setColour (palette::text);
     g.setFont (actionFont());
-    g.drawText (action, keyWidth + columnGap, 0, width - keyWidth - columnGap, height, juce::Justification::centredLeft, true);
+    g.drawText (action, keyWidth + columnGap, 0, width - keyWidth - columnGap - notesWidth, height, juce::Justification::centredLeft, true);
+    if (row < (int) notes.size())
+    {
+        g.setColour (palette::caption);
+        g.drawText (notes[(size_t) row], width - notesWidth, 0, notesWidth, height, juce::Justification::centredRight, true);
+    }
 }
 
 juce::String KeyList::getNameForRow (int row)

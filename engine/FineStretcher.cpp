@@ -11,6 +11,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 constexpr int overlap = LevelRestorer::overlap;
+constexpr float fullWindowSum = 0.375f * (float) overlap; // of the frames' Hann window products at any sample
 constexpr int kernelHalfWidth = 16;
 constexpr int kernelTaps = 2 * kernelHalfWidth;
 constexpr int kernelPhases = 512;
@@ -26,7 +27,7 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
-constexpr float shortLockSpeed = 2.0f / 3.0f; // at most this speed, only the attack's own frame steps one to one
+constexpr float largestIncoherenceLift = 2.0f; // frames after an attack that cancel fully still lose no more than 6 dB
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -87,8 +88,8 @@ bool FineStretcher::build() noexcept
     // for the attack to come out as it went in; the frames beyond see only their side of it.
     onsetReach = N / 4;
     onsetSpan = N / 4;
-    // Slowed well down, the frame over an onset holds about 15 ms after the attack as they went
-    // in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
+    // Slowed down, the frame over an onset holds about 15 ms after the attack as they went in; the
+    // frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
@@ -127,8 +128,10 @@ bool FineStretcher::build() noexcept
     envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     missing = core.allocateFloats ("fineMissing", stretchedSize);
+    framePowers = core.allocateFloats ("fineFramePowers", stretchedSize);
+    coherentWeights = core.allocateFloats ("fineCoherentWeights", stretchedSize);
     onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
-    if (! (missing && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (missing && framePowers && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -177,6 +180,8 @@ void FineStretcher::reset() noexcept
         previousSample[ch] = 0.0f;
     }
     std::fill_n (missing, stretchedSize, 0.0f);
+    std::fill_n (framePowers, stretchedSize, 0.0f);
+    std::fill_n (coherentWeights, stretchedSize, 0.0f);
     seenFirst = 0;
     seenEnd = N;
     std::fill_n (previousRe, bins, 1.0f);
@@ -420,39 +425,16 @@ void FineStretcher::makeFrame() noexcept
     }
     else
     {
-        // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
-        // frames over an onset included: their reach shrinks by as much, so that the attack and
-        // the body after it do not come out as much longer and louder.
-        const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
-        // Slowed well down, one-to-one frames over the onset would play the body after the attack
-        // at the input's pace, which then falls short of the stretch: only the frame nearest the
-        // onset holds it (the frames before it step one to one, hop apart, so there is one).
-        shortLock = tag.pitch == 1.0f && tag.speed <= shortLockSpeed;
-        const bool holdsOnset = shortLock ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
-                                          : onsetWithin (centre - reach, centre + reach);
-        const long long analysisHop = centre - analysedCentre;
-        // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
-        // barely moved, so the last one is sustained instead.
-        const bool barelyMoved = (history == History::inputPhases || history == History::ownPhases) && ! holdsOnset && ! overOnset
-                                 && analysisHop < hop / shortestHopDivisor;
-        const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
-        if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
-            kind = FrameKind::passed; // the transforms would give the window back as it is
-        else if (! barelyMoved)
-            kind = FrameKind::analysed;
-
+        const FramePlan plan = planFrame (centre, tag);
+        shortLock = plan.shortLock;
+        kind = plan.kind;
         if (kind != FrameKind::sustained)
         {
-            WindowCut cut = kind == FrameKind::analysed && ! holdsOnset ? WindowCut::ownSide : WindowCut::whole;
-            if (shortLock)
-                cut = holdsOnset ? WindowCut::attack : WindowCut::ownSide;
-            windowInput (centre, cut, holdsOnset && tag.pitch < 1.0f);
+            windowInput (centre, plan.cut, plan.shortWindow);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
-                // After frames passed through, the phases start again from the input's, as they were.
-                const bool restart = history == History::none || history == History::passed || (holdsOnset && ! overOnset);
-                history = lockPhases (restart, (double) analysisHop) ? History::inputPhases : History::ownPhases;
+                history = lockPhases (plan.restart, (double) (centre - analysedCentre)) ? History::inputPhases : History::ownPhases;
             }
             else
                 history = History::passed;
@@ -463,7 +445,7 @@ void FineStretcher::makeFrame() noexcept
             sustainPhases();
             history = History::ownPhases;
         }
-        overOnset = holdsOnset;
+        overOnset = plan.holdsOnset;
     }
     if (kind == FrameKind::passed)
         passThrough();
@@ -484,6 +466,41 @@ void FineStretcher::makeFrame() noexcept
     resample();
     // A hop before the next window is kept: a freeze after frames passed through analyses it.
     consumeInputBefore (std::min ({ std::llround (nextCentre) - half - hop, detectedUpTo, livenessUpTo }));
+}
+
+FineStretcher::FramePlan FineStretcher::planFrame (long long centre, const FrameTag& tag) const noexcept
+{
+    FramePlan plan;
+    // Slowed down, one-to-one frames over the onset would play the body after the attack at the
+    // input's pace, which then falls short of the stretch: only the frame nearest the onset holds
+    // it (the frames before it step one to one, hop apart, so there is one).
+    plan.shortLock = tag.pitch == 1.0f && tag.speed < 1.0f;
+    // Elsewhere the one-to-one frames come out at the input's pace, longer than the stretch where
+    // it speeds up, and drawn out by the pitch's reciprocal where the resampler lowers it: their
+    // reach shrinks by as much, so that the attack and the body after it do not come out longer
+    // and louder.
+    const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch) / std::max (1.0f, tag.speed));
+    plan.holdsOnset = plan.shortLock ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
+                                     : onsetWithin (centre - reach, centre + reach);
+    const long long analysisHop = centre - analysedCentre;
+    const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
+    const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
+    // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum barely
+    // moved, so the last one is sustained instead.
+    const bool barelyMoved = lastAnalysed && ! plan.holdsOnset && ! overOnset && analysisHop < hop / shortestHopDivisor;
+    if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+        plan.kind = FrameKind::passed; // the transforms would give the window back as it is
+    else if (! barelyMoved)
+        plan.kind = FrameKind::analysed;
+
+    if (plan.shortLock)
+        plan.cut = plan.holdsOnset ? WindowCut::attack : WindowCut::ownSide;
+    else
+        plan.cut = plan.kind == FrameKind::analysed && ! plan.holdsOnset ? WindowCut::ownSide : WindowCut::whole;
+    plan.shortWindow = plan.holdsOnset && tag.pitch < 1.0f;
+    // After frames passed through, the phases start again from the input's, as they were.
+    plan.restart = history == History::none || history == History::passed || (plan.holdsOnset && ! overOnset);
+    return plan;
 }
 
 // Before the first input frame, and over an onset, frames step one to one; elsewhere by the
@@ -610,10 +627,12 @@ void FineStretcher::passThrough() noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             energy += (double) v * v;
-            out[stretchedRing (start + i)] += v * window[i] * scale;
+            const float given = v * window[i] * scale;
+            out[stretchedRing (start + i)] += given;
+            framePowers[stretchedRing (start + i)] += given * given;
         }
     }
-    noteMissingWindow (start);
+    noteWindow (start);
     level.addFrame (framesMade, energy, overOnset);
 }
 
@@ -761,7 +780,7 @@ void FineStretcher::synthesise (float pitch) noexcept
     const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
     const bool shaped = core.formantReciprocal != 1.0f;
     const long long start = framesMade * hop;
-    // Slowed well down, a frame gives nothing where its window was cut: the phases it was given
+    // Slowed down, a frame gives nothing where its window was cut: the phases it was given
     // would spread the body it saw back over the attack.
     const int from = shortLock ? seenFirst : 0, to = shortLock ? seenEnd : N;
     double power = 0.0;
@@ -797,43 +816,72 @@ void FineStretcher::synthesise (float pitch) noexcept
             const float v = x[(i + half) & (N - 1)];
             power += (double) v * v;
             if (i >= from && i < to)
-                out[stretchedRing (start + i)] += v * window[i] * windowScale;
+            {
+                const float given = v * window[i] * windowScale;
+                out[stretchedRing (start + i)] += given;
+                framePowers[stretchedRing (start + i)] += given * given;
+            }
         }
     }
-    noteMissingWindow (start);
+    noteWindow (start);
     // The inverse transform scales by N.
     level.addFrame (framesMade, power / ((double) N * N), overOnset);
 }
 
-// A frame whose window was cut or shortened at an onset leaves a gap in the frames' summed
-// window products around the onset: unmended, what follows the hit comes out thin.
-void FineStretcher::noteMissingWindow (long long start) noexcept
+// What the frame just synthesised at start weighs in the stretched samples it reaches. A frame
+// whose window was cut or shortened at an onset leaves a gap in the frames' summed window products
+// around the onset: unmended, what follows the hit comes out thin.
+void FineStretcher::noteWindow (long long start) noexcept
 {
-    if (analysisWindow == window && seenFirst <= 0 && seenEnd >= N)
-        return;
+    const bool cut = analysisWindow != window || seenFirst > 0 || seenEnd < N;
     for (int i = 0; i < N; ++i)
     {
         const float seen = i >= seenFirst && i < seenEnd ? analysisWindow[i] : 0.0f;
-        missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
+        const float weight = window[i] * seen / fullWindowSum;
+        coherentWeights[stretchedRing (start + i)] += weight * weight;
+        if (cut)
+            missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
     }
 }
 
 // The hop at start, which no later frame reaches, divided by the share of the summed window
 // products its frames gave it; a share under a quarter is taken as a quarter (there the frames
-// hold little but their windows' tails).
+// hold little but their windows' tails). Slowed down, where the frames after an attack overlap,
+// the hop is then brought to the power its frames held: the summed squares of what they gave over
+// the summed squares of the weights, which is the power of the input whether or not the frames
+// agree.
 void FineStretcher::restoreCoverage (long long start) noexcept
 {
-    constexpr float fullSum = 0.375f * (float) overlap;
     constexpr float smallestShare = 0.25f;
+    bool cut = false;
     for (int i = 0; i < hop; ++i)
     {
         const int at = stretchedRing (start + i);
         if (missing[at] <= 0.0f)
             continue;
-        const float gain = 1.0f / std::max (1.0f - missing[at] / fullSum, smallestShare);
+        cut = true;
+        const float gain = 1.0f / std::max (1.0f - missing[at] / fullWindowSum, smallestShare);
         for (int ch = 0; ch < channels; ++ch)
             stretched[ch][at] *= gain;
     }
+    if (! cut || ! shortLock)
+        return;
+    double given = 0.0, weights = 0.0, energy = 0.0;
+    for (int i = 0; i < hop; ++i)
+    {
+        const int at = stretchedRing (start + i);
+        given += framePowers[at];
+        weights += coherentWeights[at];
+        for (int ch = 0; ch < channels; ++ch)
+            energy += (double) stretched[ch][at] * stretched[ch][at];
+    }
+    constexpr double audible = 1e-20;
+    if (weights <= 0.0 || energy <= audible)
+        return;
+    const auto lift = (float) std::clamp (std::sqrt (given / weights * hop / energy), 1.0, (double) largestIncoherenceLift);
+    for (int i = 0; i < hop; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            stretched[ch][stretchedRing (start + i)] *= lift;
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -891,6 +939,8 @@ void FineStretcher::resample() noexcept
             for (int ch = 0; ch < channels; ++ch)
                 stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
             missing[stretchedRing (clearedUpTo)] = 0.0f;
+            framePowers[stretchedRing (clearedUpTo)] = 0.0f;
+            coherentWeights[stretchedRing (clearedUpTo)] = 0.0f;
         }
     }
 }

@@ -17,13 +17,15 @@
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
 //   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
-//   on time), and pay back the time it borrowed over the frames after it. Slowed well down, only
-//   the frame nearest the onset holds it, up to 15 ms after the attack; the frames after it see
-//   the input from just after the attack on and give nothing before it, so that the body that
-//   follows is stretched rather than played at the input's pace. Pitched down, the one-to-one
-//   frames reach less far and see a shorter window, as the resampler draws them out. Where
-//   windows were cut or shortened at an onset, the output is divided by the share of the summed
-//   window products they left.
+//   on time), and pay back the time it borrowed over the frames after it. Slowed down, only the
+//   frame nearest the onset holds it, up to 15 ms after the attack; the frames after it see the
+//   input from just after the attack on and give nothing before it, so that the body that
+//   follows is stretched rather than played at the input's pace. Sped up or pitched down, the
+//   one-to-one frames reach less far (pitched down, they also see a shorter window), as the
+//   stretch or the resampler draws them out. Where windows were cut or shortened at an onset, the
+//   output is divided by the share of the summed window products they left; slowed down, the
+//   frames after an attack, which overlap copies of the body from moments a little apart, are
+//   further brought to the power they held.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -76,8 +78,19 @@ private:
     {
         whole,   // steps one to one over an onset, or passes through
         ownSide, // only its own side of each onset
-        attack   // the one frame over an onset, slowed well down: up to lockSpan after it
+        attack   // the one frame over an onset, slowed down: up to lockSpan after it
     };
+    // What a frame does, decided from its tag, the onsets near it and the frames before it.
+    struct FramePlan
+    {
+        FrameKind kind = FrameKind::sustained;
+        WindowCut cut = WindowCut::whole;
+        bool shortLock = false;   // slowed down: only the frame nearest an onset holds it
+        bool holdsOnset = false;  // steps one to one over an onset
+        bool shortWindow = false; // sees only the middle of its window (pitched down, over an onset)
+        bool restart = false;     // its phases start again from the input's
+    };
+    FramePlan planFrame (long long centre, const FrameTag& tag) const noexcept;
     void windowInput (long long centre, WindowCut cut, bool shortWindow = false) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
@@ -88,7 +101,7 @@ private:
     void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
-    void noteMissingWindow (long long start) noexcept;
+    void noteWindow (long long start) noexcept;
     void restoreCoverage (long long start) noexcept;
     void resample() noexcept;
     struct Mapping
@@ -106,7 +119,7 @@ private:
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
     int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
-    int lockSpan = 0;   // slowed well down: input after an attack that the frame over it holds
+    int lockSpan = 0;   // slowed down: input after an attack that the frame over it holds
     int attackSpan = 0; // and that the frames after it leave to that frame
     int cepstralOrder = 0;
     int envelopeSize = 0;
@@ -134,6 +147,12 @@ private:
     const float* analysisWindow = nullptr; // the window the last frame was analysed with
     float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
     float* missing = nullptr;
+    // Slowed down, the frames after an attack hold the body from moments of the input a little
+    // apart, which overlap no longer adds as it adds copies of one signal: per stretched sample,
+    // the summed squares of what the frames gave and of the weights a coherent frame would have
+    // given (a ring like the stretched signal).
+    float* framePowers = nullptr;
+    float* coherentWeights = nullptr;
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;
@@ -192,7 +211,7 @@ private:
     };
     History history = History::none;
     bool overOnset = false; // the last frame stepped one to one over an onset
-    bool shortLock = false; // the last frame's: slowed well down, only one frame holds an onset
+    bool shortLock = false; // the last frame's plan
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 

@@ -107,18 +107,17 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 struct DrumCase
 {
     float speedPercent, pitch;
-    double levelToleranceDb;
 };
 
 // Hits land where the stretch puts them, evenly, whatever the speed and pitch, and the groove
-// keeps its level; pitched down, the attacks' one-to-one frames are not drawn out by the
-// resampler into a louder groove.
+// keeps its level: sped up or pitched down, the attacks' one-to-one frames are not drawn out into
+// a louder groove; slowed down, the stretched bodies after the attacks do not cancel into a
+// quieter one.
 TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    for (const DrumCase c : { DrumCase { 50.0f, 0.0f, 1.5 }, DrumCase { 75.0f, 0.0f, 1.5 }, DrumCase { 150.0f, 0.0f, 1.5 },
-                              DrumCase { 100.0f, -12.0f, 0.5 } })
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f }, DrumCase { 100.0f, -12.0f } })
     {
         const double speed = c.speedPercent / 100.0;
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
@@ -127,7 +126,7 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
         EXPECT_GE (timing.hits, 12) << label;
         EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
-        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, c.levelToleranceDb) << label;
+        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 0.5) << label;
     }
 }
 // Slowed down, each hit's body follows the input's, stretched: 10, 20 and 40 ms after the hit
@@ -137,24 +136,27 @@ TEST (FineModeRecording, SlowedDrumsKeepTheirBody)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    constexpr double speed = 0.5;
-    const auto output = render (groove.signal, (float) (speed * 100.0), 0.0f);
     const auto levelAround = [] (const std::vector<float>& x, double centre, double length) {
         return sound_measures::levelDb (x, { (std::size_t) (centre - 0.5 * length), (std::size_t) length });
     };
-    for (int kind = 0; kind < 4; ++kind)
-        for (const double ms : { 10.0, 20.0, 40.0 })
-        {
-            std::vector<double> changes;
-            for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+    for (const double speed : { 0.5, 0.75 })
+    {
+        const auto output = render (groove.signal, (float) (speed * 100.0), 0.0f);
+        for (int kind = 0; kind < 4; ++kind)
+            for (const double ms : { 10.0, 20.0, 40.0 })
             {
-                if (groove.kinds[n] != kind)
-                    continue;
-                const double at = groove.hitFrames[n] + ms * 1e-3 * rate, length = 0.01 * rate;
-                changes.push_back (levelAround (output, at / speed, length / speed) - levelAround (groove.signal, at, length));
+                std::vector<double> changes;
+                for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+                {
+                    if (groove.kinds[n] != kind)
+                        continue;
+                    const double at = groove.hitFrames[n] + ms * 1e-3 * rate, length = 0.01 * rate;
+                    changes.push_back (levelAround (output, at / speed, length / speed) - levelAround (groove.signal, at, length));
+                }
+                std::nth_element (changes.begin(), changes.begin() + (long) changes.size() / 2, changes.end());
+                EXPECT_NEAR (changes[changes.size() / 2], 0.0, 2.0)
+                    << "speed " << speed << ", " << Groove::kindNames[kind] << ", " << ms << " ms after the hit";
             }
-            std::nth_element (changes.begin(), changes.begin() + (long) changes.size() / 2, changes.end());
-            EXPECT_NEAR (changes[changes.size() / 2], 0.0, 2.0) << Groove::kindNames[kind] << ", " << ms << " ms after the hit";
-        }
+    }
 }
 } // namespace

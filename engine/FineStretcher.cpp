@@ -84,12 +84,13 @@ bool FineStretcher::build() noexcept
     stretchedSize = 8 * N;
     stretchedRing = RingIndex (stretchedSize);
     onsetBlock = N / 16;
-    // Frames step one to one while an onset lies within the middle half of their window: enough
-    // for the attack to come out as it went in; the frames beyond see only their side of it.
+    // Where the frames step one to one anyway, they do so while an onset lies within the middle
+    // half of their window: enough for the attack to come out as it went in; the frames beyond see
+    // only their side of it.
     onsetReach = N / 4;
     onsetSpan = N / 4;
-    // Slowed down, the frame over an onset holds about 15 ms after the attack as they went in; the
-    // frames after it see the input from 1.5 ms after the attack on, and stretch the body.
+    // Where they stretch, the frame over an onset holds up to about 15 ms after the attack as they
+    // went in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
@@ -208,7 +209,9 @@ void FineStretcher::reset() noexcept
     analysedCentre = 0;
     history = History::none;
     overOnset = false;
-    shortLock = false;
+    stretching = false;
+    heldAttack = -1;
+    heldAttackAt = 0;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
@@ -426,11 +429,11 @@ void FineStretcher::makeFrame() noexcept
     else
     {
         const FramePlan plan = planFrame (centre, tag);
-        shortLock = plan.shortLock;
+        stretching = plan.stretching;
         kind = plan.kind;
         if (kind != FrameKind::sustained)
         {
-            windowInput (centre, plan.cut, plan.shortWindow);
+            windowInput (centre, plan.cut, plan.shortWindow, plan.heldSpan);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
@@ -471,16 +474,20 @@ void FineStretcher::makeFrame() noexcept
 FineStretcher::FramePlan FineStretcher::planFrame (long long centre, const FrameTag& tag) const noexcept
 {
     FramePlan plan;
-    // Slowed down, one-to-one frames over the onset would play the body after the attack at the
-    // input's pace, which then falls short of the stretch: only the frame nearest the onset holds
-    // it (the frames before it step one to one, hop apart, so there is one).
-    plan.shortLock = tag.pitch == 1.0f && tag.speed < 1.0f;
-    // Elsewhere the one-to-one frames come out at the input's pace, longer than the stretch where
-    // it speeds up, and drawn out by the pitch's reciprocal where the resampler lowers it: their
-    // reach shrinks by as much, so that the attack and the body after it do not come out longer
-    // and louder.
-    const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch) / std::max (1.0f, tag.speed));
-    plan.holdsOnset = plan.shortLock ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
+    // Where the frames stretch (their analysis step is not the synthesis hop), one-to-one frames
+    // over the onset would play the body after the attack at the input's pace, which then falls
+    // short of or runs past the stretch: only the frame nearest the onset holds it (the frames
+    // before it step one to one, hop apart, so there is one).
+    plan.stretching = tag.speed != tag.pitch;
+    // It holds at most lockSpan of output: the span comes out at the input's pace, drawn out by
+    // the resampler where it lowers the pitch, and shortened by the speed where it speeds up, so
+    // that the body after it is where the stretch puts it.
+    plan.heldSpan = (long long) ((float) lockSpan * std::min (1.0f, tag.pitch) / std::max (1.0f, tag.speed));
+    // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
+    // frames over an onset included: their reach shrinks by as much, so that the attack and the
+    // body after it do not come out as much longer and louder.
+    const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
+    plan.holdsOnset = plan.stretching ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
                                      : onsetWithin (centre - reach, centre + reach);
     const long long analysisHop = centre - analysedCentre;
     const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
@@ -493,11 +500,11 @@ FineStretcher::FramePlan FineStretcher::planFrame (long long centre, const Frame
     else if (! barelyMoved)
         plan.kind = FrameKind::analysed;
 
-    if (plan.shortLock)
+    if (plan.stretching)
         plan.cut = plan.holdsOnset ? WindowCut::attack : WindowCut::ownSide;
     else
         plan.cut = plan.kind == FrameKind::analysed && ! plan.holdsOnset ? WindowCut::ownSide : WindowCut::whole;
-    plan.shortWindow = plan.holdsOnset && tag.pitch < 1.0f;
+    plan.shortWindow = ! plan.stretching && plan.holdsOnset && tag.pitch < 1.0f;
     // After frames passed through, the phases start again from the input's, as they were.
     plan.restart = history == History::none || history == History::passed || (plan.holdsOnset && ! overOnset);
     return plan;
@@ -516,7 +523,7 @@ double FineStretcher::nextAnalysisStep() noexcept
     }
     // idealCentre is where the next frame would be without the one-to-one steps.
     idealCentre += nominal;
-    if (overOnset && ! shortLock)
+    if (overOnset && ! stretching)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
     double step = nominal + paybackShare * owed;
@@ -533,24 +540,34 @@ double FineStretcher::nextAnalysisStep() noexcept
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWindow) noexcept
+void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWindow, long long heldSpan) noexcept
 {
     analysisWindow = shortWindow ? onsetWindow : window;
     // A frame that does not step one to one over an onset sees only its own side of it: its
     // phases would spread the attack over the whole window, before the attack as well as after.
     long long first = centre - half, end = centre + half;
-    const long long after = shortLock ? attackSpan : 0;
+    const long long after = stretching ? attackSpan : 0;
     for (int i = 0; cut != WindowCut::whole && i < onsetCount; ++i)
     {
         if (cut == WindowCut::attack)
         {
-            if (attacks[i] + lockSpan > first && attacks[i] + lockSpan < end)
-                end = attacks[i] + lockSpan;
+            if (attacks[i] + heldSpan > first && attacks[i] + heldSpan < end)
+            {
+                end = attacks[i] + heldSpan;
+                heldAttack = attacks[i];
+                heldAttackAt = framesMade * hop + half + (attacks[i] - centre);
+            }
         }
         else if (onsets[i] > centre && onsets[i] < end)
             end = onsets[i];
         else if (onsets[i] <= centre && attacks[i] + after > first)
+        {
             first = after > 0 ? attacks[i] + after : onsets[i];
+            // Stepping further than the hop, the frames after the attack would put what follows
+            // it before the held attack in the stretched signal.
+            if (after > 0 && attacks[i] == heldAttack)
+                first = std::max (first, centre - half + heldAttackAt + after - framesMade * hop);
+        }
     }
     seenFirst = (int) (first - (centre - half));
     seenEnd = (int) (end - (centre - half));
@@ -780,9 +797,9 @@ void FineStretcher::synthesise (float pitch) noexcept
     const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
     const bool shaped = core.formantReciprocal != 1.0f;
     const long long start = framesMade * hop;
-    // Slowed down, a frame gives nothing where its window was cut: the phases it was given
+    // Stretching, a frame gives nothing where its window was cut: the phases it was given
     // would spread the body it saw back over the attack.
-    const int from = shortLock ? seenFirst : 0, to = shortLock ? seenEnd : N;
+    const int from = stretching ? seenFirst : 0, to = stretching ? seenEnd : N;
     double power = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -846,25 +863,25 @@ void FineStretcher::noteWindow (long long start) noexcept
 
 // The hop at start, which no later frame reaches, divided by the share of the summed window
 // products its frames gave it; a share under a quarter is taken as a quarter (there the frames
-// hold little but their windows' tails). Slowed down, where the frames after an attack overlap,
-// the hop is then brought to the power its frames held: the summed squares of what they gave over
-// the summed squares of the weights, which is the power of the input whether or not the frames
-// agree.
+// hold little but their windows' tails). Where the frames stretch, the hop is then brought to the
+// power its frames held: the summed squares of what they gave over the summed squares of the
+// weights, which is the input's power whether or not the frames agree. Frames that overlap copies
+// of a sound from moments a little apart (the body after an attack, a sound that changes within
+// a window) partly cancel, and by more than a steady sound's smoothed loss, which the level
+// restorer gives back.
 void FineStretcher::restoreCoverage (long long start) noexcept
 {
     constexpr float smallestShare = 0.25f;
-    bool cut = false;
     for (int i = 0; i < hop; ++i)
     {
         const int at = stretchedRing (start + i);
         if (missing[at] <= 0.0f)
             continue;
-        cut = true;
         const float gain = 1.0f / std::max (1.0f - missing[at] / fullWindowSum, smallestShare);
         for (int ch = 0; ch < channels; ++ch)
             stretched[ch][at] *= gain;
     }
-    if (! cut || ! shortLock)
+    if (! stretching)
         return;
     double given = 0.0, weights = 0.0, energy = 0.0;
     for (int i = 0; i < hop; ++i)

@@ -17,15 +17,14 @@
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
 //   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
-//   on time), and pay back the time it borrowed over the frames after it. Slowed down, only the
-//   frame nearest the onset holds it, up to 15 ms after the attack; the frames after it see the
-//   input from just after the attack on and give nothing before it, so that the body that
-//   follows is stretched rather than played at the input's pace. Sped up or pitched down, the
-//   one-to-one frames reach less far (pitched down, they also see a shorter window), as the
-//   stretch or the resampler draws them out. Where windows were cut or shortened at an onset, the
-//   output is divided by the share of the summed window products they left; slowed down, the
-//   frames after an attack, which overlap copies of the body from moments a little apart, are
-//   further brought to the power they held.
+//   on time), and pay back the time it borrowed over the frames after it. Where the frames
+//   stretch (any speed or pitch but one to one), only the frame nearest the onset holds it, up to
+//   15 ms of output after the attack; the frames after it see the input from just after the
+//   attack on and give nothing before it, nor before the held attack's place in the stretched
+//   signal, so that the body that follows is stretched rather than played at the input's pace.
+//   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
+//   window, as the resampler draws them out. Where windows were cut or shortened at an onset, the
+//   output is divided by the share of the summed window products they left.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -33,7 +32,9 @@
 //   Rodet, "Efficient spectral envelope estimation and its application to pitch shifting and
 //   envelope preservation", 2005) of the channels' sum is warped by the formant factor.
 // - Level: where the frames' phases no longer agree (noise, or any sound stretched far), they
-//   partly cancel where they overlap; the power lost there is measured and given back.
+//   partly cancel where they overlap. Where the frames stretch, each hop is brought to the power
+//   its frames held (which follows a hit's body as it changes); the power a steady sound still
+//   loses is measured and given back.
 //
 // All memory comes from the core at creation; processing allocates nothing and takes no lock.
 class FineStretcher
@@ -78,20 +79,21 @@ private:
     {
         whole,   // steps one to one over an onset, or passes through
         ownSide, // only its own side of each onset
-        attack   // the one frame over an onset, slowed down: up to lockSpan after it
+        attack   // the one frame over an onset, the frames stretching: up to its held span after it
     };
     // What a frame does, decided from its tag, the onsets near it and the frames before it.
     struct FramePlan
     {
         FrameKind kind = FrameKind::sustained;
         WindowCut cut = WindowCut::whole;
-        bool shortLock = false;   // slowed down: only the frame nearest an onset holds it
+        bool stretching = false;  // the analysis step is not the hop: only the frame nearest an onset holds it
+        long long heldSpan = 0;   // then, of the input after the attack, what that frame holds
         bool holdsOnset = false;  // steps one to one over an onset
         bool shortWindow = false; // sees only the middle of its window (pitched down, over an onset)
         bool restart = false;     // its phases start again from the input's
     };
     FramePlan planFrame (long long centre, const FrameTag& tag) const noexcept;
-    void windowInput (long long centre, WindowCut cut, bool shortWindow = false) noexcept;
+    void windowInput (long long centre, WindowCut cut, bool shortWindow = false, long long heldSpan = 0) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
@@ -119,7 +121,7 @@ private:
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
     int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
-    int lockSpan = 0;   // slowed down: input after an attack that the frame over it holds
+    int lockSpan = 0;   // the frames stretching: input after an attack that the frame over it holds, unpitched and not sped up
     int attackSpan = 0; // and that the frames after it leave to that frame
     int cepstralOrder = 0;
     int envelopeSize = 0;
@@ -144,13 +146,14 @@ private:
     // frames' summed window products (analysis by synthesis) such windows took from each
     // stretched sample (a ring like the stretched signal)
     int seenFirst = 0, seenEnd = 0;
+    long long heldAttack = -1; // the attack the last frame over an onset held, with the frames stretching
+    long long heldAttackAt = 0; // and where it fell in the stretched signal
     const float* analysisWindow = nullptr; // the window the last frame was analysed with
     float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
     float* missing = nullptr;
-    // Slowed down, the frames after an attack hold the body from moments of the input a little
-    // apart, which overlap no longer adds as it adds copies of one signal: per stretched sample,
-    // the summed squares of what the frames gave and of the weights a coherent frame would have
-    // given (a ring like the stretched signal).
+    // ---- per stretched sample (a ring like the stretched signal), the summed squares of what
+    // the frames gave it and of the weights frames that agree would have given it: their ratio is
+    // the input's power there, however far the frames' phases agree
     float* framePowers = nullptr;
     float* coherentWeights = nullptr;
 
@@ -211,7 +214,7 @@ private:
     };
     History history = History::none;
     bool overOnset = false; // the last frame stepped one to one over an onset
-    bool shortLock = false; // the last frame's plan
+    bool stretching = false; // the last frame's plan's
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 

@@ -109,9 +109,10 @@ struct DrumCase
     float speedPercent, pitch;
 };
 
-// Hits land where the stretch puts them, evenly, whatever the speed and pitch, and the groove
-// keeps its level: sped up or pitched down, the attacks' one-to-one frames are not drawn out into
-// a louder groove; slowed down, the stretched bodies after the attacks do not cancel into a
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch, rise as fast as
+// they went in (pitched down, the resampler does not draw the attacks out), and the groove keeps
+// its level: sped up or pitched down, the attacks' one-to-one frames are not drawn out into a
+// louder groove; slowed down, the stretched bodies after the attacks do not cancel into a
 // quieter one.
 TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
@@ -126,6 +127,7 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
         EXPECT_GE (timing.hits, 12) << label;
         EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
+        EXPECT_NEAR (timing.attackMs, timing.inputAttackMs, 1.0) << label;
         EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 0.5) << label;
     }
 }

@@ -27,7 +27,8 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
-constexpr float largestIncoherenceLift = 2.0f; // frames after an attack that cancel fully still lose no more than 6 dB
+constexpr float largestIncoherenceLift = 2.0f; // about what frames whose phases disagree fully lose: 6 dB
+constexpr float largestShapeGain = 2.0f;       // a body's segment is moved by at most 6 dB either way
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -93,6 +94,8 @@ bool FineStretcher::build() noexcept
     // went in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
+    // The envelope of the body is followed for about 46 ms of input after the attack.
+    bodyReach = N / 2;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
     // The envelope follows a voice's formants from a frame half as long as the stretch's.
     envelopeSize = N / 2;
@@ -129,10 +132,11 @@ bool FineStretcher::build() noexcept
     envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     missing = core.allocateFloats ("fineMissing", stretchedSize);
+    inputPower = core.allocateFloats ("fineInputPower", powerRing.size());
     framePowers = core.allocateFloats ("fineFramePowers", stretchedSize);
     coherentWeights = core.allocateFloats ("fineCoherentWeights", stretchedSize);
     onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
-    if (! (missing && framePowers && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (missing && inputPower && framePowers && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -181,6 +185,11 @@ void FineStretcher::reset() noexcept
         previousSample[ch] = 0.0f;
     }
     std::fill_n (missing, stretchedSize, 0.0f);
+    std::fill_n (inputPower, powerRing.size(), 0.0f);
+    poweredUpTo = 0;
+    std::fill_n (shapeGains, shapeSegments, 1.0f);
+    shapeGainBefore = 1.0f;
+    heldEndAt = 0;
     std::fill_n (framePowers, stretchedSize, 0.0f);
     std::fill_n (coherentWeights, stretchedSize, 0.0f);
     seenFirst = 0;
@@ -392,6 +401,7 @@ int FineStretcher::process() noexcept
     varnel::enableFlushToZero();
     followLiveness();
     detectOnsets();
+    measureInputPower();
     if (core.frozen)
     {
         // Frozen before anything was analysed there is nothing to sustain.
@@ -459,6 +469,7 @@ void FineStretcher::makeFrame() noexcept
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
     restoreCoverage (framesMade * hop);
+    shapeBody (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
     framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
@@ -556,6 +567,7 @@ void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWind
                 end = attacks[i] + heldSpan;
                 heldAttack = attacks[i];
                 heldAttackAt = framesMade * hop + half + (attacks[i] - centre);
+                heldEndAt = heldAttackAt + heldSpan;
             }
         }
         else if (onsets[i] > centre && onsets[i] < end)
@@ -899,6 +911,82 @@ void FineStretcher::restoreCoverage (long long start) noexcept
     for (int i = 0; i < hop; ++i)
         for (int ch = 0; ch < channels; ++ch)
             stretched[ch][stretchedRing (start + i)] *= lift;
+}
+
+// The input's power (summed over the channels) per powerBlock frames, kept after the input
+// itself is gone, for as far back as the stretched signal still maps.
+void FineStretcher::measureInputPower() noexcept
+{
+    for (; poweredUpTo + powerBlock <= inputEnd(); poweredUpTo += powerBlock)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (long long i = poweredUpTo; i < poweredUpTo + powerBlock; ++i)
+            {
+                const float x = inputSample (ch, i);
+                sum += (double) x * x;
+            }
+        inputPower[powerRing (poweredUpTo / powerBlock)] = (float) (sum / powerBlock);
+    }
+}
+
+// The mean power of the blocks from the one holding input frame first to the one holding end.
+double FineStretcher::inputPowerOver (double first, double end) const noexcept
+{
+    const auto from = (long long) std::floor (std::max (first, 0.0) / powerBlock);
+    const auto to = std::max (from + 1, (long long) std::ceil (std::max (end, 0.0) / powerBlock));
+    double sum = 0.0;
+    for (long long n = from; n < to; ++n)
+        sum += inputPower[powerRing (n)];
+    return sum / (double) (to - from);
+}
+
+// Where the frames stretch, the body after a held attack keeps the input's envelope: the long
+// frames spread a hit's loud start over their whole window, so that the body would dip right
+// after the attack and bloom later. Each segment of the hop at start, from the end of what the
+// frame over the attack held to bodyReach of input after the attack, gets the gain that gives it
+// the power of the input it maps to; the gains hold at the segments' middles and glide between
+// them, which sets the hop before this one (the resampler has not read it yet).
+void FineStretcher::shapeBody (long long start) noexcept
+{
+    const int length = hop / shapeSegments;
+    float gains[shapeSegments];
+    for (int j = 0; j < shapeSegments; ++j)
+    {
+        const long long from = start + j * length;
+        const double first = mappingAt ((double) from).inputPosition, end = mappingAt ((double) (from + length)).inputPosition;
+        gains[j] = 1.0f;
+        if (! stretching || heldAttack < 0 || from < heldEndAt || first >= (double) (heldAttack + bodyReach) || end <= first)
+            continue;
+        double energy = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                const float v = stretched[ch][stretchedRing (from + i)];
+                energy += (double) v * v;
+            }
+        const double wanted = inputPowerOver (first, end) * length;
+        constexpr double audible = 1e-20;
+        if (energy > audible && wanted > audible)
+            gains[j] = (float) std::clamp (std::sqrt (wanted / energy), 1.0 / largestShapeGain, (double) largestShapeGain);
+    }
+    for (int j = 0; j < shapeSegments; ++j)
+    {
+        const float middle = shapeGains[j];
+        const float before = 0.5f * ((j > 0 ? shapeGains[j - 1] : shapeGainBefore) + middle);
+        const float after = 0.5f * (middle + (j + 1 < shapeSegments ? shapeGains[j + 1] : gains[0]));
+        const long long from = start - hop + j * length;
+        const int halfLength = length / 2;
+        for (int i = 0; i < length; ++i)
+        {
+            const float gain = i < halfLength ? before + (middle - before) * (float) i / (float) halfLength
+                                              : middle + (after - middle) * (float) (i - halfLength) / (float) halfLength;
+            for (int ch = 0; ch < channels; ++ch)
+                stretched[ch][stretchedRing (from + i)] *= gain;
+        }
+    }
+    shapeGainBefore = shapeGains[shapeSegments - 1];
+    std::copy_n (gains, shapeSegments, shapeGains);
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept

@@ -21,7 +21,9 @@
 //   stretch (any speed or pitch but one to one), only the frame nearest the onset holds it, up to
 //   15 ms of output after the attack; the frames after it see the input from just after the
 //   attack on and give nothing before it, nor before the held attack's place in the stretched
-//   signal, so that the body that follows is stretched rather than played at the input's pace.
+//   signal, so that the body that follows is stretched rather than played at the input's pace;
+//   for about 46 ms of input, the stretched body is then given the input's envelope where the
+//   stretch maps it, so that the long frames do not spread the loud start of a hit over its tail.
 //   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
 //   window, as the resampler draws them out. Where windows were cut or shortened at an onset, the
 //   output is divided by the share of the summed window products they left.
@@ -105,6 +107,9 @@ private:
     void synthesise (float pitch) noexcept;
     void noteWindow (long long start) noexcept;
     void restoreCoverage (long long start) noexcept;
+    void measureInputPower() noexcept;
+    double inputPowerOver (double first, double end) const noexcept;
+    void shapeBody (long long start) noexcept;
     void resample() noexcept;
     struct Mapping
     {
@@ -123,6 +128,7 @@ private:
     int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
     int lockSpan = 0;   // the frames stretching: input after an attack that the frame over it holds, unpitched and not sped up
     int attackSpan = 0; // and that the frames after it leave to that frame
+    int bodyReach = 0;  // input after an attack whose envelope the stretched body keeps
     int cepstralOrder = 0;
     int envelopeSize = 0;
     float windowScale = 0.0f;
@@ -148,6 +154,7 @@ private:
     int seenFirst = 0, seenEnd = 0;
     long long heldAttack = -1; // the attack the last frame over an onset held, with the frames stretching
     long long heldAttackAt = 0; // and where it fell in the stretched signal
+    long long heldEndAt = 0;    // and where what that frame held ends there
     const float* analysisWindow = nullptr; // the window the last frame was analysed with
     float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
     float* missing = nullptr;
@@ -156,6 +163,16 @@ private:
     // the input's power there, however far the frames' phases agree
     float* framePowers = nullptr;
     float* coherentWeights = nullptr;
+
+    // ---- the input's power per powerBlock frames (a ring: the queue and as far back as a frame's
+    // window reaches at the largest stretch), and the gains the body's envelope gave the last hop
+    static constexpr int powerBlock = 64;
+    static constexpr RingIndex powerRing { 4096 };
+    float* inputPower = nullptr;
+    long long poweredUpTo = 0;
+    static constexpr int shapeSegments = 4; // per hop, each given the input's power after an attack
+    float shapeGains[shapeSegments] {};
+    float shapeGainBefore = 1.0f; // the last segment's of the hop before it
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;

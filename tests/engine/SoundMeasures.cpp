@@ -809,19 +809,23 @@ OnsetTiming measureOnsetTiming (const std::vector<double>& hitFrames, const std:
             --tenth;
         return Hit { (double) (firstAt (0.5) - env.begin()), (double) (ninety - tenth) / rate * 1000.0 };
     };
+    OnsetTiming timing;
     std::vector<double> deviations, risesIn, risesOut;
     for (double t : hitFrames)
     {
         const double expected = t / speed;
+        timing.inputOnsets.push_back (nan);
+        timing.outputOnsets.push_back (nan);
         if ((long) (expected + 0.04 * rate) > (long) envOut.size())
             continue;
         const Hit in = hitIn (envIn, (long) (t - 0.01 * rate), (long) (t + 0.04 * rate));
         const Hit out = hitIn (envOut, (long) (expected - 0.03 * rate), (long) (expected + 0.04 * rate));
         deviations.push_back ((out.onset - in.onset / speed) / rate * 1000.0);
+        timing.inputOnsets.back() = in.onset;
+        timing.outputOnsets.back() = out.onset;
         risesIn.push_back (in.riseMs);
         risesOut.push_back (out.riseMs);
     }
-    OnsetTiming timing;
     timing.hits = (int) deviations.size();
     if (deviations.empty())
         return timing;

@@ -191,6 +191,7 @@ struct OnsetTiming
     double attackMs = std::numeric_limits<double>::quiet_NaN();      // median rise of the output's hits
     double inputAttackMs = std::numeric_limits<double>::quiet_NaN(); // and of the input's
     int hits = 0;
+    std::vector<double> inputOnsets, outputOnsets; // of each listed hit, in frames; NaN where left out
 };
 
 // Mono. Each hit's onset: the first frame at which the 1 ms RMS envelope reaches half of its

@@ -385,6 +385,9 @@ TEST (OnsetTiming, FindsADelayAndTheSpreadOfTheHits)
     EXPECT_EQ (steady.hits, (int) train.clickFrames.size());
     EXPECT_NEAR (steady.delayMs, 5.0, 0.05);
     EXPECT_NEAR (steady.jitterMs, 0.0, 0.05);
+    ASSERT_EQ (steady.outputOnsets.size(), train.clickFrames.size());
+    for (size_t n = 0; n < train.clickFrames.size(); ++n)
+        EXPECT_NEAR (steady.outputOnsets[n] - steady.inputOnsets[n], (double) late, 1.0);
     const auto uneven = measureOnsetTiming (train.clickFrames, train.signal, swinging, 1.0, rate);
     EXPECT_NEAR (uneven.jitterMs, 3.0, 0.1);
 }

@@ -134,9 +134,11 @@ bool FineStretcher::build() noexcept
     missing = core.allocateFloats ("fineMissing", stretchedSize);
     inputPower = core.allocateFloats ("fineInputPower", powerRing.size());
     framePowers = core.allocateFloats ("fineFramePowers", stretchedSize);
+    givenPowers = core.allocateFloats ("fineGivenPowers", stretchedSize);
+    noiseGain = core.allocateFloats ("fineNoiseGain", bins);
     coherentWeights = core.allocateFloats ("fineCoherentWeights", stretchedSize);
     onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
-    if (! (missing && inputPower && framePowers && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (missing && inputPower && framePowers && givenPowers && noiseGain && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -191,6 +193,8 @@ void FineStretcher::reset() noexcept
     shapeGainBefore = 1.0f;
     heldEndAt = 0;
     std::fill_n (framePowers, stretchedSize, 0.0f);
+    std::fill_n (givenPowers, stretchedSize, 0.0f);
+    std::fill_n (noiseGain, bins, 1.0f);
     std::fill_n (coherentWeights, stretchedSize, 0.0f);
     seenFirst = 0;
     seenEnd = N;
@@ -659,6 +663,7 @@ void FineStretcher::passThrough() noexcept
             const float given = v * window[i] * scale;
             out[stretchedRing (start + i)] += given;
             framePowers[stretchedRing (start + i)] += given * given;
+            givenPowers[stretchedRing (start + i)] += given * given;
         }
     }
     noteWindow (start);
@@ -680,12 +685,19 @@ bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
     const bool fromInput = restart || analysisHop <= 0.0 || (phasesWereInputs && analysisHop == (double) hop);
     if (fromInput)
     {
+        std::fill_n (noiseGain, bins, 1.0f);
         startFromInput();
         phases.restart();
     }
     else
     {
         phases.integrate (inputRe, inputIm, outputRe, outputIm);
+        // A stretch that holds each moment longer would keep the noise between the partials as
+        // steady sinusoids; a window cut at an onset holds a hit's body, which stays as it is.
+        if (analysisHop < (double) hop && ! windowCut())
+            phases.scatterNoise (outputRe, outputIm, noiseGain);
+        else
+            std::fill_n (noiseGain, bins, 1.0f);
         for (int k = 0; k < bins; ++k)
         {
             rotationRe[k] = outputRe[k] * inputRe[k] + outputIm[k] * inputIm[k];
@@ -815,18 +827,23 @@ void FineStretcher::synthesise (float pitch) noexcept
     double power = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
+        // Of the frame's power, the share it has without the noise's gain.
+        double withGain = 0.0, withoutGain = 0.0;
         float* x = frame[ch];
         const float* re = spectrumRe[ch];
         const float* im = spectrumIm[ch];
         for (int k = 0; k < bins; ++k)
         {
-            float gain = shaped ? formantGain[k] : 1.0f;
+            float gain = (shaped ? formantGain[k] : 1.0f) * noiseGain[k];
             if (k >= limit)
                 gain = 0.0f;
             else if (limit < bins && k >= limit - taperBins)
                 gain *= 0.5f - 0.5f * std::cos ((float) pi * (float) (limit - k) / (float) taperBins);
             const float yRe = gain * (re[k] * rotationRe[k] - im[k] * rotationIm[k]);
             const float yIm = gain * (im[k] * rotationRe[k] + re[k] * rotationIm[k]);
+            const double binPower = (double) yRe * yRe + (double) yIm * yIm;
+            withGain += binPower;
+            withoutGain += binPower / ((double) noiseGain[k] * noiseGain[k]);
             if (k == 0)
             {
                 x[0] = yRe;
@@ -839,16 +856,18 @@ void FineStretcher::synthesise (float pitch) noexcept
             }
         }
         transform->inverse (x);
+        const float share = withGain > 0.0 ? (float) (withoutGain / withGain) : 1.0f;
         float* out = stretched[ch];
         for (int i = 0; i < N; ++i)
         {
             const float v = x[(i + half) & (N - 1)];
-            power += (double) v * v;
+            power += (double) share * v * v;
             if (i >= from && i < to)
             {
                 const float given = v * window[i] * windowScale;
                 out[stretchedRing (start + i)] += given;
-                framePowers[stretchedRing (start + i)] += given * given;
+                framePowers[stretchedRing (start + i)] += given * given * share;
+                givenPowers[stretchedRing (start + i)] += given * given;
             }
         }
     }
@@ -862,7 +881,7 @@ void FineStretcher::synthesise (float pitch) noexcept
 // around the onset: unmended, what follows the hit comes out thin.
 void FineStretcher::noteWindow (long long start) noexcept
 {
-    const bool cut = analysisWindow != window || seenFirst > 0 || seenEnd < N;
+    const bool cut = windowCut();
     for (int i = 0; i < N; ++i)
     {
         const float seen = i >= seenFirst && i < seenEnd ? analysisWindow[i] : 0.0f;
@@ -895,11 +914,12 @@ void FineStretcher::restoreCoverage (long long start) noexcept
     }
     if (! stretching)
         return;
-    double given = 0.0, weights = 0.0, energy = 0.0;
+    double powers = 0.0, given = 0.0, weights = 0.0, energy = 0.0;
     for (int i = 0; i < hop; ++i)
     {
         const int at = stretchedRing (start + i);
-        given += framePowers[at];
+        powers += framePowers[at];
+        given += givenPowers[at];
         weights += coherentWeights[at];
         for (int ch = 0; ch < channels; ++ch)
             energy += (double) stretched[ch][at] * stretched[ch][at];
@@ -907,7 +927,9 @@ void FineStretcher::restoreCoverage (long long start) noexcept
     constexpr double audible = 1e-20;
     if (weights <= 0.0 || energy <= audible)
         return;
-    const auto lift = (float) std::clamp (std::sqrt (given / weights * hop / energy), 1.0, (double) largestIncoherenceLift);
+    // Noise given back more than its frames' overlap lost is brought down, by no more than it was raised.
+    const double lowest = given > 0.0 ? std::sqrt (powers / given) : 1.0;
+    const auto lift = (float) std::clamp (std::sqrt (powers / weights * hop / energy), lowest, (double) largestIncoherenceLift);
     for (int i = 0; i < hop; ++i)
         for (int ch = 0; ch < channels; ++ch)
             stretched[ch][stretchedRing (start + i)] *= lift;
@@ -1045,6 +1067,7 @@ void FineStretcher::resample() noexcept
                 stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
             missing[stretchedRing (clearedUpTo)] = 0.0f;
             framePowers[stretchedRing (clearedUpTo)] = 0.0f;
+            givenPowers[stretchedRing (clearedUpTo)] = 0.0f;
             coherentWeights[stretchedRing (clearedUpTo)] = 0.0f;
         }
     }

@@ -12,7 +12,10 @@
 //   synthesis hop, with the phases integrated bin by bin from the loudest outward (see
 //   PhaseIntegrator: a partial's bins move with its peak, the energy between partials keeps its
 //   own frequencies), and the rotation found on the channels' sum applied to every channel, so
-//   that the stereo image holds and identical channels stay identical.
+//   that the stereo image holds and identical channels stay identical. Where the stretch holds
+//   each moment longer, the bins between the partials also turn at random by up to a quarter
+//   turn a frame, and are given back what their frames' disagreement costs them, so that noise
+//   and reverberation stay noise instead of steady sinusoids (a texture as flat as the input's).
 // - Attacks: an onset found ahead in the input makes the frames with it in the middle half of
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
@@ -35,8 +38,8 @@
 //   envelope preservation", 2005) of the channels' sum is warped by the formant factor.
 // - Level: where the frames' phases no longer agree (noise, or any sound stretched far), they
 //   partly cancel where they overlap. Where the frames stretch, each hop is brought to the power
-//   its frames held (which follows a hit's body as it changes); the power a steady sound still
-//   loses is measured and given back.
+//   its frames held (which follows a hit's body as it changes, and takes back what the noise's
+//   gain gave beyond its loss); the power a steady sound still loses is measured and given back.
 //
 // All memory comes from the core at creation; processing allocates nothing and takes no lock.
 class FineStretcher
@@ -105,6 +108,7 @@ private:
     void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
+    bool windowCut() const noexcept { return analysisWindow != window || seenFirst > 0 || seenEnd < N; }
     void noteWindow (long long start) noexcept;
     void restoreCoverage (long long start) noexcept;
     void measureInputPower() noexcept;
@@ -161,7 +165,8 @@ private:
     // ---- per stretched sample (a ring like the stretched signal), the summed squares of what
     // the frames gave it and of the weights frames that agree would have given it: their ratio is
     // the input's power there, however far the frames' phases agree
-    float* framePowers = nullptr;
+    float* framePowers = nullptr; // without the noise's gain
+    float* givenPowers = nullptr; // with it
     float* coherentWeights = nullptr;
 
     // ---- the input's power per powerBlock frames (a ring: the queue and as far back as a frame's
@@ -190,6 +195,7 @@ private:
     float* envelope = nullptr;   // log magnitude of the true envelope, on that frame's bins
     float* cepstrum = nullptr;
     float* formantGain = nullptr;
+    float* noiseGain = nullptr; // given back to the bins of noise whose phases were scattered
 
     // ---- onsets found ahead, oldest first
     static constexpr int maxOnsets = 64;

@@ -88,7 +88,8 @@ struct TextureCase
 };
 
 // Slowed down, the energy between the partials stays noise and the partials stay steady: the
-// band levels follow the input's, with no added fluctuation and no loss of flatness.
+// band levels follow the input's, with no added fluctuation, and the flatness stays within 2 dB of the
+// input's (the noise and reverberation between the partials is not turned into sinusoids).
 TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 {
     for (const TextureCase c : { TextureCase { "battle.ogg", 20.0, 50.0f }, TextureCase { "elvish-theme.ogg", 10.0, 50.0f },
@@ -101,7 +102,7 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
         const std::string label = std::string (c.file) + " at " + std::to_string (c.speedPercent) + " %";
         EXPECT_LT (measured.bandLsdDb, 4.0) << label;
         EXPECT_LT (measured.fluxRatio, 1.2) << label;
-        EXPECT_GT (measured.flatnessChangeDb, -5.0) << label;
+        EXPECT_GT (measured.flatnessChangeDb, -2.0) << label;
     }
 }
 

@@ -11,6 +11,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 constexpr int overlap = LevelRestorer::overlap;
+constexpr float fullWindowSum = 0.375f * (float) overlap; // of the frames' Hann window products at any sample
 constexpr int kernelHalfWidth = 16;
 constexpr int kernelTaps = 2 * kernelHalfWidth;
 constexpr int kernelPhases = 512;
@@ -26,7 +27,8 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
-constexpr float shortLockSpeed = 2.0f / 3.0f; // at most this speed, only the attack's own frame steps one to one
+constexpr float largestIncoherenceLift = 2.0f; // about what frames whose phases disagree fully lose: 6 dB
+constexpr float largestShapeGain = 2.0f;       // a body's segment is moved by at most 6 dB either way
 
 // Resampling kernel: a sinc under a Blackman-Harris window of 2 * kernelHalfWidth taps (exact
 // at whole positions, so an unshifted pitch passes untouched); each phase's taps sum to one.
@@ -83,14 +85,17 @@ bool FineStretcher::build() noexcept
     stretchedSize = 8 * N;
     stretchedRing = RingIndex (stretchedSize);
     onsetBlock = N / 16;
-    // Frames step one to one while an onset lies within the middle half of their window: enough
-    // for the attack to come out as it went in; the frames beyond see only their side of it.
+    // Where the frames step one to one anyway, they do so while an onset lies within the middle
+    // half of their window: enough for the attack to come out as it went in; the frames beyond see
+    // only their side of it.
     onsetReach = N / 4;
     onsetSpan = N / 4;
-    // Slowed well down, the frame over an onset holds about 15 ms after the attack as they went
-    // in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
+    // Where they stretch, the frame over an onset holds up to about 15 ms after the attack as they
+    // went in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
+    // The envelope of the body is followed for about 46 ms of input after the attack.
+    bodyReach = N / 2;
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
     // The envelope follows a voice's formants from a frame half as long as the stretch's.
     envelopeSize = N / 2;
@@ -127,8 +132,13 @@ bool FineStretcher::build() noexcept
     envelopeMagnitude = core.allocateFloats ("fineEnvelopeMagnitude", envelopeSize / 2);
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     missing = core.allocateFloats ("fineMissing", stretchedSize);
+    inputPower = core.allocateFloats ("fineInputPower", powerRing.size());
+    framePowers = core.allocateFloats ("fineFramePowers", stretchedSize);
+    givenPowers = core.allocateFloats ("fineGivenPowers", stretchedSize);
+    noiseGain = core.allocateFloats ("fineNoiseGain", bins);
+    coherentWeights = core.allocateFloats ("fineCoherentWeights", stretchedSize);
     onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
-    if (! (missing && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (missing && inputPower && framePowers && givenPowers && noiseGain && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -177,6 +187,15 @@ void FineStretcher::reset() noexcept
         previousSample[ch] = 0.0f;
     }
     std::fill_n (missing, stretchedSize, 0.0f);
+    std::fill_n (inputPower, powerRing.size(), 0.0f);
+    poweredUpTo = 0;
+    std::fill_n (shapeGains, shapeSegments, 1.0f);
+    shapeGainBefore = 1.0f;
+    heldEndAt = 0;
+    std::fill_n (framePowers, stretchedSize, 0.0f);
+    std::fill_n (givenPowers, stretchedSize, 0.0f);
+    std::fill_n (noiseGain, bins, 1.0f);
+    std::fill_n (coherentWeights, stretchedSize, 0.0f);
     seenFirst = 0;
     seenEnd = N;
     std::fill_n (previousRe, bins, 1.0f);
@@ -203,7 +222,9 @@ void FineStretcher::reset() noexcept
     analysedCentre = 0;
     history = History::none;
     overOnset = false;
-    shortLock = false;
+    stretching = false;
+    heldAttack = -1;
+    heldAttackAt = 0;
     resampled = N + half;
     clearedUpTo = 0;
     level.reset();
@@ -384,6 +405,7 @@ int FineStretcher::process() noexcept
     varnel::enableFlushToZero();
     followLiveness();
     detectOnsets();
+    measureInputPower();
     if (core.frozen)
     {
         // Frozen before anything was analysed there is nothing to sustain.
@@ -420,39 +442,16 @@ void FineStretcher::makeFrame() noexcept
     }
     else
     {
-        // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
-        // frames over an onset included: their reach shrinks by as much, so that the attack and
-        // the body after it do not come out as much longer and louder.
-        const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
-        // Slowed well down, one-to-one frames over the onset would play the body after the attack
-        // at the input's pace, which then falls short of the stretch: only the frame nearest the
-        // onset holds it (the frames before it step one to one, hop apart, so there is one).
-        shortLock = tag.pitch == 1.0f && tag.speed <= shortLockSpeed;
-        const bool holdsOnset = shortLock ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
-                                          : onsetWithin (centre - reach, centre + reach);
-        const long long analysisHop = centre - analysedCentre;
-        // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum
-        // barely moved, so the last one is sustained instead.
-        const bool barelyMoved = (history == History::inputPhases || history == History::ownPhases) && ! holdsOnset && ! overOnset
-                                 && analysisHop < hop / shortestHopDivisor;
-        const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
-        if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
-            kind = FrameKind::passed; // the transforms would give the window back as it is
-        else if (! barelyMoved)
-            kind = FrameKind::analysed;
-
+        const FramePlan plan = planFrame (centre, tag);
+        stretching = plan.stretching;
+        kind = plan.kind;
         if (kind != FrameKind::sustained)
         {
-            WindowCut cut = kind == FrameKind::analysed && ! holdsOnset ? WindowCut::ownSide : WindowCut::whole;
-            if (shortLock)
-                cut = holdsOnset ? WindowCut::attack : WindowCut::ownSide;
-            windowInput (centre, cut, holdsOnset && tag.pitch < 1.0f);
+            windowInput (centre, plan.cut, plan.shortWindow, plan.heldSpan);
             if (kind == FrameKind::analysed)
             {
                 analyse (centre);
-                // After frames passed through, the phases start again from the input's, as they were.
-                const bool restart = history == History::none || history == History::passed || (holdsOnset && ! overOnset);
-                history = lockPhases (restart, (double) analysisHop) ? History::inputPhases : History::ownPhases;
+                history = lockPhases (plan.restart, (double) (centre - analysedCentre)) ? History::inputPhases : History::ownPhases;
             }
             else
                 history = History::passed;
@@ -463,7 +462,7 @@ void FineStretcher::makeFrame() noexcept
             sustainPhases();
             history = History::ownPhases;
         }
-        overOnset = holdsOnset;
+        overOnset = plan.holdsOnset;
     }
     if (kind == FrameKind::passed)
         passThrough();
@@ -474,6 +473,7 @@ void FineStretcher::makeFrame() noexcept
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
     restoreCoverage (framesMade * hop);
+    shapeBody (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
     framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
@@ -484,6 +484,45 @@ void FineStretcher::makeFrame() noexcept
     resample();
     // A hop before the next window is kept: a freeze after frames passed through analyses it.
     consumeInputBefore (std::min ({ std::llround (nextCentre) - half - hop, detectedUpTo, livenessUpTo }));
+}
+
+FineStretcher::FramePlan FineStretcher::planFrame (long long centre, const FrameTag& tag) const noexcept
+{
+    FramePlan plan;
+    // Where the frames stretch (their analysis step is not the synthesis hop), one-to-one frames
+    // over the onset would play the body after the attack at the input's pace, which then falls
+    // short of or runs past the stretch: only the frame nearest the onset holds it (the frames
+    // before it step one to one, hop apart, so there is one).
+    plan.stretching = tag.speed != tag.pitch;
+    // It holds at most lockSpan of output: the span comes out at the input's pace, drawn out by
+    // the resampler where it lowers the pitch, and shortened by the speed where it speeds up, so
+    // that the body after it is where the stretch puts it.
+    plan.heldSpan = (long long) ((float) lockSpan * std::min (1.0f, tag.pitch) / std::max (1.0f, tag.speed));
+    // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
+    // frames over an onset included: their reach shrinks by as much, so that the attack and the
+    // body after it do not come out as much longer and louder.
+    const auto reach = (long long) ((float) onsetReach * std::min (1.0f, tag.pitch));
+    plan.holdsOnset = plan.stretching ? ! overOnset && onsetWithin (centre - hop / 2 + onsetBlock, centre + hop / 2 + 1)
+                                     : onsetWithin (centre - reach, centre + reach);
+    const long long analysisHop = centre - analysedCentre;
+    const bool lastAnalysed = history == History::inputPhases || history == History::ownPhases;
+    const bool phasesAreInputs = history == History::inputPhases || history == History::passed;
+    // A hop much shorter than the synthesis hop measures the phases poorly: the spectrum barely
+    // moved, so the last one is sustained instead.
+    const bool barelyMoved = lastAnalysed && ! plan.holdsOnset && ! overOnset && analysisHop < hop / shortestHopDivisor;
+    if (phasesAreInputs && analysisHop == hop && tag.pitch == 1.0f && core.formantReciprocal == 1.0f)
+        plan.kind = FrameKind::passed; // the transforms would give the window back as it is
+    else if (! barelyMoved)
+        plan.kind = FrameKind::analysed;
+
+    if (plan.stretching)
+        plan.cut = plan.holdsOnset ? WindowCut::attack : WindowCut::ownSide;
+    else
+        plan.cut = plan.kind == FrameKind::analysed && ! plan.holdsOnset ? WindowCut::ownSide : WindowCut::whole;
+    plan.shortWindow = ! plan.stretching && plan.holdsOnset && tag.pitch < 1.0f;
+    // After frames passed through, the phases start again from the input's, as they were.
+    plan.restart = history == History::none || history == History::passed || (plan.holdsOnset && ! overOnset);
+    return plan;
 }
 
 // Before the first input frame, and over an onset, frames step one to one; elsewhere by the
@@ -499,7 +538,7 @@ double FineStretcher::nextAnalysisStep() noexcept
     }
     // idealCentre is where the next frame would be without the one-to-one steps.
     idealCentre += nominal;
-    if (overOnset && ! shortLock)
+    if (overOnset && ! stretching)
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
     double step = nominal + paybackShare * owed;
@@ -516,24 +555,35 @@ double FineStretcher::nextAnalysisStep() noexcept
 
 // The input around centre under the window, centred on the frame's middle (zero phase there),
 // so that a steady partial's phase does not depend on where the window starts.
-void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWindow) noexcept
+void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWindow, long long heldSpan) noexcept
 {
     analysisWindow = shortWindow ? onsetWindow : window;
     // A frame that does not step one to one over an onset sees only its own side of it: its
     // phases would spread the attack over the whole window, before the attack as well as after.
     long long first = centre - half, end = centre + half;
-    const long long after = shortLock ? attackSpan : 0;
+    const long long after = stretching ? attackSpan : 0;
     for (int i = 0; cut != WindowCut::whole && i < onsetCount; ++i)
     {
         if (cut == WindowCut::attack)
         {
-            if (attacks[i] + lockSpan > first && attacks[i] + lockSpan < end)
-                end = attacks[i] + lockSpan;
+            if (attacks[i] + heldSpan > first && attacks[i] + heldSpan < end)
+            {
+                end = attacks[i] + heldSpan;
+                heldAttack = attacks[i];
+                heldAttackAt = framesMade * hop + half + (attacks[i] - centre);
+                heldEndAt = heldAttackAt + heldSpan;
+            }
         }
         else if (onsets[i] > centre && onsets[i] < end)
             end = onsets[i];
         else if (onsets[i] <= centre && attacks[i] + after > first)
+        {
             first = after > 0 ? attacks[i] + after : onsets[i];
+            // Stepping further than the hop, the frames after the attack would put what follows
+            // it before the held attack in the stretched signal.
+            if (after > 0 && attacks[i] == heldAttack)
+                first = std::max (first, centre - half + heldAttackAt + after - framesMade * hop);
+        }
     }
     seenFirst = (int) (first - (centre - half));
     seenEnd = (int) (end - (centre - half));
@@ -610,10 +660,13 @@ void FineStretcher::passThrough() noexcept
         {
             const float v = x[(i + half) & (N - 1)];
             energy += (double) v * v;
-            out[stretchedRing (start + i)] += v * window[i] * scale;
+            const float given = v * window[i] * scale;
+            out[stretchedRing (start + i)] += given;
+            framePowers[stretchedRing (start + i)] += given * given;
+            givenPowers[stretchedRing (start + i)] += given * given;
         }
     }
-    noteMissingWindow (start);
+    noteWindow (start);
     level.addFrame (framesMade, energy, overOnset);
 }
 
@@ -632,12 +685,19 @@ bool FineStretcher::lockPhases (bool restart, double analysisHop) noexcept
     const bool fromInput = restart || analysisHop <= 0.0 || (phasesWereInputs && analysisHop == (double) hop);
     if (fromInput)
     {
+        std::fill_n (noiseGain, bins, 1.0f);
         startFromInput();
         phases.restart();
     }
     else
     {
         phases.integrate (inputRe, inputIm, outputRe, outputIm);
+        // A stretch that holds each moment longer would keep the noise between the partials as
+        // steady sinusoids; a window cut at an onset holds a hit's body, which stays as it is.
+        if (analysisHop < (double) hop && ! windowCut())
+            phases.scatterNoise (outputRe, outputIm, noiseGain);
+        else
+            std::fill_n (noiseGain, bins, 1.0f);
         for (int k = 0; k < bins; ++k)
         {
             rotationRe[k] = outputRe[k] * inputRe[k] + outputIm[k] * inputIm[k];
@@ -761,24 +821,29 @@ void FineStretcher::synthesise (float pitch) noexcept
     const int limit = pitch > 1.0f ? std::max (taperBins + 1, (int) ((float) bins / pitch)) : bins;
     const bool shaped = core.formantReciprocal != 1.0f;
     const long long start = framesMade * hop;
-    // Slowed well down, a frame gives nothing where its window was cut: the phases it was given
+    // Stretching, a frame gives nothing where its window was cut: the phases it was given
     // would spread the body it saw back over the attack.
-    const int from = shortLock ? seenFirst : 0, to = shortLock ? seenEnd : N;
+    const int from = stretching ? seenFirst : 0, to = stretching ? seenEnd : N;
     double power = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
+        // Of the frame's power, the share it has without the noise's gain.
+        double withGain = 0.0, withoutGain = 0.0;
         float* x = frame[ch];
         const float* re = spectrumRe[ch];
         const float* im = spectrumIm[ch];
         for (int k = 0; k < bins; ++k)
         {
-            float gain = shaped ? formantGain[k] : 1.0f;
+            float gain = (shaped ? formantGain[k] : 1.0f) * noiseGain[k];
             if (k >= limit)
                 gain = 0.0f;
             else if (limit < bins && k >= limit - taperBins)
                 gain *= 0.5f - 0.5f * std::cos ((float) pi * (float) (limit - k) / (float) taperBins);
             const float yRe = gain * (re[k] * rotationRe[k] - im[k] * rotationIm[k]);
             const float yIm = gain * (im[k] * rotationRe[k] + re[k] * rotationIm[k]);
+            const double binPower = (double) yRe * yRe + (double) yIm * yIm;
+            withGain += binPower;
+            withoutGain += binPower / ((double) noiseGain[k] * noiseGain[k]);
             if (k == 0)
             {
                 x[0] = yRe;
@@ -791,49 +856,159 @@ void FineStretcher::synthesise (float pitch) noexcept
             }
         }
         transform->inverse (x);
+        const float share = withGain > 0.0 ? (float) (withoutGain / withGain) : 1.0f;
         float* out = stretched[ch];
         for (int i = 0; i < N; ++i)
         {
             const float v = x[(i + half) & (N - 1)];
-            power += (double) v * v;
+            power += (double) share * v * v;
             if (i >= from && i < to)
-                out[stretchedRing (start + i)] += v * window[i] * windowScale;
+            {
+                const float given = v * window[i] * windowScale;
+                out[stretchedRing (start + i)] += given;
+                framePowers[stretchedRing (start + i)] += given * given * share;
+                givenPowers[stretchedRing (start + i)] += given * given;
+            }
         }
     }
-    noteMissingWindow (start);
+    noteWindow (start);
     // The inverse transform scales by N.
     level.addFrame (framesMade, power / ((double) N * N), overOnset);
 }
 
-// A frame whose window was cut or shortened at an onset leaves a gap in the frames' summed
-// window products around the onset: unmended, what follows the hit comes out thin.
-void FineStretcher::noteMissingWindow (long long start) noexcept
+// What the frame just synthesised at start weighs in the stretched samples it reaches. A frame
+// whose window was cut or shortened at an onset leaves a gap in the frames' summed window products
+// around the onset: unmended, what follows the hit comes out thin.
+void FineStretcher::noteWindow (long long start) noexcept
 {
-    if (analysisWindow == window && seenFirst <= 0 && seenEnd >= N)
-        return;
+    const bool cut = windowCut();
     for (int i = 0; i < N; ++i)
     {
         const float seen = i >= seenFirst && i < seenEnd ? analysisWindow[i] : 0.0f;
-        missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
+        const float weight = window[i] * seen / fullWindowSum;
+        coherentWeights[stretchedRing (start + i)] += weight * weight;
+        if (cut)
+            missing[stretchedRing (start + i)] += window[i] * (window[i] - seen);
     }
 }
 
 // The hop at start, which no later frame reaches, divided by the share of the summed window
 // products its frames gave it; a share under a quarter is taken as a quarter (there the frames
-// hold little but their windows' tails).
+// hold little but their windows' tails). Where the frames stretch, the hop is then brought to the
+// power its frames held: the summed squares of what they gave over the summed squares of the
+// weights, which is the input's power whether or not the frames agree. Frames that overlap copies
+// of a sound from moments a little apart (the body after an attack, a sound that changes within
+// a window) partly cancel, and by more than a steady sound's smoothed loss, which the level
+// restorer gives back.
 void FineStretcher::restoreCoverage (long long start) noexcept
 {
-    constexpr float fullSum = 0.375f * (float) overlap;
     constexpr float smallestShare = 0.25f;
     for (int i = 0; i < hop; ++i)
     {
         const int at = stretchedRing (start + i);
         if (missing[at] <= 0.0f)
             continue;
-        const float gain = 1.0f / std::max (1.0f - missing[at] / fullSum, smallestShare);
+        const float gain = 1.0f / std::max (1.0f - missing[at] / fullWindowSum, smallestShare);
         for (int ch = 0; ch < channels; ++ch)
             stretched[ch][at] *= gain;
     }
+    if (! stretching)
+        return;
+    double powers = 0.0, given = 0.0, weights = 0.0, energy = 0.0;
+    for (int i = 0; i < hop; ++i)
+    {
+        const int at = stretchedRing (start + i);
+        powers += framePowers[at];
+        given += givenPowers[at];
+        weights += coherentWeights[at];
+        for (int ch = 0; ch < channels; ++ch)
+            energy += (double) stretched[ch][at] * stretched[ch][at];
+    }
+    constexpr double audible = 1e-20;
+    if (weights <= 0.0 || energy <= audible)
+        return;
+    // Noise given back more than its frames' overlap lost is brought down, by no more than it was raised.
+    const double lowest = given > 0.0 ? std::sqrt (powers / given) : 1.0;
+    const auto lift = (float) std::clamp (std::sqrt (powers / weights * hop / energy), lowest, (double) largestIncoherenceLift);
+    for (int i = 0; i < hop; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            stretched[ch][stretchedRing (start + i)] *= lift;
+}
+
+// The input's power (summed over the channels) per powerBlock frames, kept after the input
+// itself is gone, for as far back as the stretched signal still maps.
+void FineStretcher::measureInputPower() noexcept
+{
+    for (; poweredUpTo + powerBlock <= inputEnd(); poweredUpTo += powerBlock)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (long long i = poweredUpTo; i < poweredUpTo + powerBlock; ++i)
+            {
+                const float x = inputSample (ch, i);
+                sum += (double) x * x;
+            }
+        inputPower[powerRing (poweredUpTo / powerBlock)] = (float) (sum / powerBlock);
+    }
+}
+
+// The mean power of the blocks from the one holding input frame first to the one holding end.
+double FineStretcher::inputPowerOver (double first, double end) const noexcept
+{
+    const auto from = (long long) std::floor (std::max (first, 0.0) / powerBlock);
+    const auto to = std::max (from + 1, (long long) std::ceil (std::max (end, 0.0) / powerBlock));
+    double sum = 0.0;
+    for (long long n = from; n < to; ++n)
+        sum += inputPower[powerRing (n)];
+    return sum / (double) (to - from);
+}
+
+// Where the frames stretch, the body after a held attack keeps the input's envelope: the long
+// frames spread a hit's loud start over their whole window, so that the body would dip right
+// after the attack and bloom later. Each segment of the hop at start, from the end of what the
+// frame over the attack held to bodyReach of input after the attack, gets the gain that gives it
+// the power of the input it maps to; the gains hold at the segments' middles and glide between
+// them, which sets the hop before this one (the resampler has not read it yet).
+void FineStretcher::shapeBody (long long start) noexcept
+{
+    const int length = hop / shapeSegments;
+    float gains[shapeSegments];
+    for (int j = 0; j < shapeSegments; ++j)
+    {
+        const long long from = start + j * length;
+        const double first = mappingAt ((double) from).inputPosition, end = mappingAt ((double) (from + length)).inputPosition;
+        gains[j] = 1.0f;
+        if (! stretching || heldAttack < 0 || from < heldEndAt || first >= (double) (heldAttack + bodyReach) || end <= first)
+            continue;
+        double energy = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                const float v = stretched[ch][stretchedRing (from + i)];
+                energy += (double) v * v;
+            }
+        const double wanted = inputPowerOver (first, end) * length;
+        constexpr double audible = 1e-20;
+        if (energy > audible && wanted > audible)
+            gains[j] = (float) std::clamp (std::sqrt (wanted / energy), 1.0 / largestShapeGain, (double) largestShapeGain);
+    }
+    for (int j = 0; j < shapeSegments; ++j)
+    {
+        const float middle = shapeGains[j];
+        const float before = 0.5f * ((j > 0 ? shapeGains[j - 1] : shapeGainBefore) + middle);
+        const float after = 0.5f * (middle + (j + 1 < shapeSegments ? shapeGains[j + 1] : gains[0]));
+        const long long from = start - hop + j * length;
+        const int halfLength = length / 2;
+        for (int i = 0; i < length; ++i)
+        {
+            const float gain = i < halfLength ? before + (middle - before) * (float) i / (float) halfLength
+                                              : middle + (after - middle) * (float) (i - halfLength) / (float) halfLength;
+            for (int ch = 0; ch < channels; ++ch)
+                stretched[ch][stretchedRing (from + i)] *= gain;
+        }
+    }
+    shapeGainBefore = shapeGains[shapeSegments - 1];
+    std::copy_n (gains, shapeSegments, shapeGains);
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
@@ -891,6 +1066,9 @@ void FineStretcher::resample() noexcept
             for (int ch = 0; ch < channels; ++ch)
                 stretched[ch][stretchedRing (clearedUpTo)] = 0.0f;
             missing[stretchedRing (clearedUpTo)] = 0.0f;
+            framePowers[stretchedRing (clearedUpTo)] = 0.0f;
+            givenPowers[stretchedRing (clearedUpTo)] = 0.0f;
+            coherentWeights[stretchedRing (clearedUpTo)] = 0.0f;
         }
     }
 }

@@ -12,18 +12,24 @@
 //   synthesis hop, with the phases integrated bin by bin from the loudest outward (see
 //   PhaseIntegrator: a partial's bins move with its peak, the energy between partials keeps its
 //   own frequencies), and the rotation found on the channels' sum applied to every channel, so
-//   that the stereo image holds and identical channels stay identical.
+//   that the stereo image holds and identical channels stay identical. Where the stretch holds
+//   each moment longer, the bins between the partials also turn at random by up to a quarter
+//   turn a frame, and are given back what their frames' disagreement costs them, so that noise
+//   and reverberation stay noise instead of steady sinusoids (a texture as flat as the input's).
 // - Attacks: an onset found ahead in the input makes the frames with it in the middle half of
 //   their window step one to one from their analysis phases, so the attack comes out as it went
 //   in; the frames before and after see only their own side of it. The frames make for that
 //   one-to-one line so that the onset sits where the stretch alone would put it (the attack stays
-//   on time), and pay back the time it borrowed over the frames after it. Slowed well down, only
-//   the frame nearest the onset holds it, up to 15 ms after the attack; the frames after it see
-//   the input from just after the attack on and give nothing before it, so that the body that
-//   follows is stretched rather than played at the input's pace. Pitched down, the one-to-one
-//   frames reach less far and see a shorter window, as the resampler draws them out. Where
-//   windows were cut or shortened at an onset, the output is divided by the share of the summed
-//   window products they left.
+//   on time), and pay back the time it borrowed over the frames after it. Where the frames
+//   stretch (any speed or pitch but one to one), only the frame nearest the onset holds it, up to
+//   15 ms of output after the attack; the frames after it see the input from just after the
+//   attack on and give nothing before it, nor before the held attack's place in the stretched
+//   signal, so that the body that follows is stretched rather than played at the input's pace;
+//   for about 46 ms of input, the stretched body is then given the input's envelope where the
+//   stretch maps it, so that the long frames do not spread the loud start of a hit over its tail.
+//   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
+//   window, as the resampler draws them out. Where windows were cut or shortened at an onset, the
+//   output is divided by the share of the summed window products they left.
 // - Pitch: a windowed-sinc resampler (Smith & Gossett, "A flexible sampling-rate conversion
 //   method", 1984) steps through the stretched signal by the pitch ratio; above the Nyquist
 //   frequency it moves to, nothing is synthesised.
@@ -31,7 +37,9 @@
 //   Rodet, "Efficient spectral envelope estimation and its application to pitch shifting and
 //   envelope preservation", 2005) of the channels' sum is warped by the formant factor.
 // - Level: where the frames' phases no longer agree (noise, or any sound stretched far), they
-//   partly cancel where they overlap; the power lost there is measured and given back.
+//   partly cancel where they overlap. Where the frames stretch, each hop is brought to the power
+//   its frames held (which follows a hit's body as it changes, and takes back what the noise's
+//   gain gave beyond its loss); the power a steady sound still loses is measured and given back.
 //
 // All memory comes from the core at creation; processing allocates nothing and takes no lock.
 class FineStretcher
@@ -76,9 +84,21 @@ private:
     {
         whole,   // steps one to one over an onset, or passes through
         ownSide, // only its own side of each onset
-        attack   // the one frame over an onset, slowed well down: up to lockSpan after it
+        attack   // the one frame over an onset, the frames stretching: up to its held span after it
     };
-    void windowInput (long long centre, WindowCut cut, bool shortWindow = false) noexcept;
+    // What a frame does, decided from its tag, the onsets near it and the frames before it.
+    struct FramePlan
+    {
+        FrameKind kind = FrameKind::sustained;
+        WindowCut cut = WindowCut::whole;
+        bool stretching = false;  // the analysis step is not the hop: only the frame nearest an onset holds it
+        long long heldSpan = 0;   // then, of the input after the attack, what that frame holds
+        bool holdsOnset = false;  // steps one to one over an onset
+        bool shortWindow = false; // sees only the middle of its window (pitched down, over an onset)
+        bool restart = false;     // its phases start again from the input's
+    };
+    FramePlan planFrame (long long centre, const FrameTag& tag) const noexcept;
+    void windowInput (long long centre, WindowCut cut, bool shortWindow = false, long long heldSpan = 0) noexcept;
     void analyse (long long centre) noexcept;
     void passThrough() noexcept;
     bool lockPhases (bool restart, double analysisHop) noexcept;
@@ -88,8 +108,12 @@ private:
     void analyseEnvelopeFrame (long long centre) noexcept;
     void findEnvelope() noexcept;
     void synthesise (float pitch) noexcept;
-    void noteMissingWindow (long long start) noexcept;
+    bool windowCut() const noexcept { return analysisWindow != window || seenFirst > 0 || seenEnd < N; }
+    void noteWindow (long long start) noexcept;
     void restoreCoverage (long long start) noexcept;
+    void measureInputPower() noexcept;
+    double inputPowerOver (double first, double end) const noexcept;
+    void shapeBody (long long start) noexcept;
     void resample() noexcept;
     struct Mapping
     {
@@ -106,8 +130,9 @@ private:
     int onsetBlock = 0;
     int onsetReach = 0; // frames with an onset this near their centre step one to one
     int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
-    int lockSpan = 0;   // slowed well down: input after an attack that the frame over it holds
+    int lockSpan = 0;   // the frames stretching: input after an attack that the frame over it holds, unpitched and not sped up
     int attackSpan = 0; // and that the frames after it leave to that frame
+    int bodyReach = 0;  // input after an attack whose envelope the stretched body keeps
     int cepstralOrder = 0;
     int envelopeSize = 0;
     float windowScale = 0.0f;
@@ -131,9 +156,28 @@ private:
     // frames' summed window products (analysis by synthesis) such windows took from each
     // stretched sample (a ring like the stretched signal)
     int seenFirst = 0, seenEnd = 0;
+    long long heldAttack = -1; // the attack the last frame over an onset held, with the frames stretching
+    long long heldAttackAt = 0; // and where it fell in the stretched signal
+    long long heldEndAt = 0;    // and where what that frame held ends there
     const float* analysisWindow = nullptr; // the window the last frame was analysed with
     float* onsetWindow = nullptr;          // onsetSpan samples long, in the middle of the frame
     float* missing = nullptr;
+    // ---- per stretched sample (a ring like the stretched signal), the summed squares of what
+    // the frames gave it and of the weights frames that agree would have given it: their ratio is
+    // the input's power there, however far the frames' phases agree
+    float* framePowers = nullptr; // without the noise's gain
+    float* givenPowers = nullptr; // with it
+    float* coherentWeights = nullptr;
+
+    // ---- the input's power per powerBlock frames (a ring: the queue and as far back as a frame's
+    // window reaches at the largest stretch), and the gains the body's envelope gave the last hop
+    static constexpr int powerBlock = 64;
+    static constexpr RingIndex powerRing { 4096 };
+    float* inputPower = nullptr;
+    long long poweredUpTo = 0;
+    static constexpr int shapeSegments = 4; // per hop, each given the input's power after an attack
+    float shapeGains[shapeSegments] {};
+    float shapeGainBefore = 1.0f; // the last segment's of the hop before it
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;
@@ -151,6 +195,7 @@ private:
     float* envelope = nullptr;   // log magnitude of the true envelope, on that frame's bins
     float* cepstrum = nullptr;
     float* formantGain = nullptr;
+    float* noiseGain = nullptr; // given back to the bins of noise whose phases were scattered
 
     // ---- onsets found ahead, oldest first
     static constexpr int maxOnsets = 64;
@@ -192,7 +237,7 @@ private:
     };
     History history = History::none;
     bool overOnset = false; // the last frame stepped one to one over an onset
-    bool shortLock = false; // the last frame's: slowed well down, only one frame holds an onset
+    bool stretching = false; // the last frame's plan's
     double resampled = 0.0;       // stretched position of the next output frame
     long long clearedUpTo = 0;    // stretched signal cleared below this, for the frames to come
 

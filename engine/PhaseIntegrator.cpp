@@ -11,6 +11,10 @@ constexpr double twoPi = 2.0 * pi;
 // Of the loudest bin: quieter bins carry nothing a phase error could spoil, and follow their own
 // frequency alone.
 constexpr float integrationFloor = 1e-5f;
+constexpr int scatterReach = 8;         // bins either side that a bin of noise stands under (about 86 Hz at 44.1 kHz)
+constexpr float scatterMargin = 0.23f;  // ln of 2 dB over their geometric mean: a little over their median
+constexpr double scatterTurn = 0.5;     // of half a turn: the widest random turn of a bin of noise
+constexpr float scatteredGain = 2.0f;   // what frames that disagree lose of a bin's amplitude in overlap-add, about
 
 double principalArgument (double phase)
 {
@@ -36,8 +40,16 @@ bool PhaseIntegrator::build (VarnelCore& core, int frameSize, int hopSize) noexc
     previousMagnitude = core.allocateFloats ("phasePreviousMagnitude", bins);
     done = static_cast<unsigned char*> (core.allocate ("phaseDone", (std::size_t) bins));
     nextEntry = static_cast<int*> (core.allocate ("phaseNextEntry", sizeof (int) * 2 * (std::size_t) bins));
-    if (! (frequency && previousFrequency && previousMagnitude && done && nextEntry))
+    logMagnitude = core.allocateFloats ("phaseLogMagnitude", bins);
+    if (! (frequency && previousFrequency && previousMagnitude && done && nextEntry && logMagnitude))
         return false;
+    // Random turns of a quarter turn at most either way, as unit phasors.
+    for (int n = 0; n < scatterTurns; ++n)
+    {
+        const double angle = scatterTurn * pi * (2.0 * (n + 0.5) / scatterTurns - 1.0);
+        turnRe[n] = (float) std::cos (angle);
+        turnIm[n] = (float) std::sin (angle);
+    }
     reset();
     return true;
 }
@@ -47,6 +59,7 @@ void PhaseIntegrator::reset() noexcept
     for (int k = 0; k < bins; ++k)
         frequency[k] = previousFrequency[k] = (float) (twoPi * k / N);
     std::fill_n (previousMagnitude, bins, 0.0f);
+    noiseState = 1;
 }
 
 void PhaseIntegrator::measure (const float* currentMagnitude, const float* inRe, const float* inIm, const float* previousRe,
@@ -65,6 +78,34 @@ void PhaseIntegrator::measure (const float* currentMagnitude, const float* inRe,
         const float turnIm = inIm[k] * previousRe[k] - inRe[k] * previousIm[k];
         const double measured = std::atan2 ((double) turnIm, (double) turnRe);
         frequency[k] = (float) (centre + principalArgument (measured - centre * analysisHop) / analysisHop);
+    }
+}
+
+void PhaseIntegrator::scatterNoise (float* outRe, float* outIm, float* gain) noexcept
+{
+    // Against the geometric mean of the bins around (a running sum of logs), raised a little over their
+    // median: it sits in the valleys between partials rather than on their peaks.
+    for (int k = 0; k < bins; ++k)
+        logMagnitude[k] = std::log (magnitude[k] + 1e-30f);
+    double sum = 0.0;
+    int first = 0, end = 0; // the bins summed: [first, end)
+    for (int k = 0; k < bins; ++k)
+    {
+        for (; end < std::min (bins, k + scatterReach + 1); ++end)
+            sum += logMagnitude[end];
+        for (; first < k - scatterReach; ++first)
+            sum -= logMagnitude[first];
+        gain[k] = 1.0f;
+        if ((logMagnitude[k] - scatterMargin) * (float) (end - first) > (float) sum)
+            continue;
+        gain[k] = scatteredGain;
+        noiseState ^= noiseState << 13;
+        noiseState ^= noiseState >> 17;
+        noiseState ^= noiseState << 5;
+        const int turn = (int) (noiseState >> 24) & (scatterTurns - 1);
+        const float re = outRe[k] * turnRe[turn] - outIm[k] * turnIm[turn];
+        outIm[k] = outIm[k] * turnRe[turn] + outRe[k] * turnIm[turn];
+        outRe[k] = re;
     }
 }
 

@@ -33,6 +33,13 @@ public:
     // The frame last measured keeps its input's phases: only its magnitudes are noted.
     void restart() noexcept;
 
+    // The bins of the frame last measured that stand under the bins around them
+    // (the energy between partials: noise and reverberation) turn by a random angle within a
+    // quarter turn either way, so that a stretch which holds each moment longer does not keep
+    // them as steady sinusoids. Their frames then partly disagree, and overlap-add keeps less of
+    // their power than of a partial's: gain (per bin) gives it back; elsewhere it is one.
+    void scatterNoise (float* outRe, float* outIm, float* gain) noexcept;
+
     // Every bin's own turn over a synthesis hop at its last measured frequency.
     void writeAdvances (float* advanceRe, float* advanceIm) const noexcept;
 
@@ -53,4 +60,8 @@ private:
     int* nextEntry = nullptr; // the entry below each in its bucket
     int topBucket = -1;
     std::int32_t floorBits = 0; // the magnitude bits of the lowest bucket
+    std::uint32_t noiseState = 1; // xorshift: the same input scatters alike every time
+    float* logMagnitude = nullptr;
+    static constexpr int scatterTurns = 256;
+    float turnRe[scatterTurns] {}, turnIm[scatterTurns] {};
 };

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace signal_tools;
 
@@ -87,7 +88,8 @@ struct TextureCase
 };
 
 // Slowed down, the energy between the partials stays noise and the partials stay steady: the
-// band levels follow the input's, with no added fluctuation and no loss of flatness.
+// band levels follow the input's, with no added fluctuation, and the flatness stays within 2 dB of the
+// input's (the noise and reverberation between the partials is not turned into sinusoids).
 TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 {
     for (const TextureCase c : { TextureCase { "battle.ogg", 20.0, 50.0f }, TextureCase { "elvish-theme.ogg", 10.0, 50.0f },
@@ -100,25 +102,25 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
         const std::string label = std::string (c.file) + " at " + std::to_string (c.speedPercent) + " %";
         EXPECT_LT (measured.bandLsdDb, 4.0) << label;
         EXPECT_LT (measured.fluxRatio, 1.2) << label;
-        EXPECT_GT (measured.flatnessChangeDb, -5.0) << label;
+        EXPECT_GT (measured.flatnessChangeDb, -2.0) << label;
     }
 }
 
 struct DrumCase
 {
     float speedPercent, pitch;
-    double levelToleranceDb;
 };
 
-// Hits land where the stretch puts them, evenly, whatever the speed and pitch, and the groove
-// keeps its level; pitched down, the attacks' one-to-one frames are not drawn out by the
-// resampler into a louder groove.
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch, rise as fast as
+// they went in (pitched down, the resampler does not draw the attacks out), and the groove keeps
+// its level: sped up or pitched down, the attacks' one-to-one frames are not drawn out into a
+// louder groove; slowed down, the stretched bodies after the attacks do not cancel into a
+// quieter one.
 TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    for (const DrumCase c : { DrumCase { 50.0f, 0.0f, 1.5 }, DrumCase { 75.0f, 0.0f, 1.5 }, DrumCase { 150.0f, 0.0f, 1.5 },
-                              DrumCase { 100.0f, -12.0f, 0.5 } })
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f }, DrumCase { 100.0f, -12.0f } })
     {
         const double speed = c.speedPercent / 100.0;
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
@@ -127,34 +129,51 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
         EXPECT_GE (timing.hits, 12) << label;
         EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
-        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, c.levelToleranceDb) << label;
+        EXPECT_NEAR (timing.attackMs, timing.inputAttackMs, 1.0) << label;
+        EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 0.5) << label;
     }
 }
-// Slowed down, each hit's body follows the input's, stretched: 10, 20 and 40 ms after the hit
-// (input time), the 10 ms level of the output where the stretch puts that moment stays within
-// 2 dB of the input's, in the median over the hits of each instrument.
-TEST (FineModeRecording, SlowedDrumsKeepTheirBody)
+struct BodyCase
+{
+    float speedPercent, pitch;
+    std::vector<double> moments; // ms after the attack, input time
+};
+
+// Stretched or pitched, each hit's body follows the input's, neither dipping right after the
+// attack nor blooming later: at each moment after the attack (input time), the 10 ms level of the
+// output where the stretch puts that moment stays within 2 dB of the input's, in the median over
+// the hits of each instrument. The one frame over an attack holds up to 15 ms of output at the
+// input's pace, which this groove's kick still shows 10 and 20 ms after the attack when slowed to
+// three quarters or sped up; from 40 ms on every stretch holds.
+TEST (FineModeRecording, DrumsKeepTheirBody)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    constexpr double speed = 0.5;
-    const auto output = render (groove.signal, (float) (speed * 100.0), 0.0f);
     const auto levelAround = [] (const std::vector<float>& x, double centre, double length) {
         return sound_measures::levelDb (x, { (std::size_t) (centre - 0.5 * length), (std::size_t) length });
     };
-    for (int kind = 0; kind < 4; ++kind)
-        for (const double ms : { 10.0, 20.0, 40.0 })
-        {
-            std::vector<double> changes;
-            for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+    for (const BodyCase& c : { BodyCase { 50.0f, 0.0f, { 10.0, 20.0, 40.0 } }, BodyCase { 75.0f, 0.0f, { 20.0, 40.0 } },
+                               BodyCase { 150.0f, 0.0f, { 40.0 } }, BodyCase { 100.0f, -12.0f, { 10.0, 20.0, 40.0 } } })
+    {
+        const double speed = c.speedPercent / 100.0;
+        const auto output = render (groove.signal, c.speedPercent, c.pitch);
+        const auto timing = sound_measures::measureOnsetTiming (groove.hitFrames, groove.signal, output, speed, rate);
+        for (int kind = 0; kind < 4; ++kind)
+            for (const double ms : c.moments)
             {
-                if (groove.kinds[n] != kind)
-                    continue;
-                const double at = groove.hitFrames[n] + ms * 1e-3 * rate, length = 0.01 * rate;
-                changes.push_back (levelAround (output, at / speed, length / speed) - levelAround (groove.signal, at, length));
+                std::vector<double> changes;
+                for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+                {
+                    if (groove.kinds[n] != kind || std::isnan (timing.outputOnsets[n]))
+                        continue;
+                    const double after = ms * 1e-3 * rate, length = 0.01 * rate;
+                    changes.push_back (levelAround (output, timing.outputOnsets[n] + after / speed, length / speed)
+                                       - levelAround (groove.signal, timing.inputOnsets[n] + after, length));
+                }
+                std::nth_element (changes.begin(), changes.begin() + (long) changes.size() / 2, changes.end());
+                EXPECT_NEAR (changes[changes.size() / 2], 0.0, 2.0)
+                    << "speed " << speed << ", pitch " << c.pitch << ", " << Groove::kindNames[kind] << ", " << ms << " ms after the attack";
             }
-            std::nth_element (changes.begin(), changes.begin() + (long) changes.size() / 2, changes.end());
-            EXPECT_NEAR (changes[changes.size() / 2], 0.0, 2.0) << Groove::kindNames[kind] << ", " << ms << " ms after the hit";
-        }
+    }
 }
 } // namespace

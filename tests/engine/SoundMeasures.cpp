@@ -791,31 +791,47 @@ OnsetTiming measureOnsetTiming (const std::vector<double>& hitFrames, const std:
 {
     const auto envIn = rmsEnvelope (power (input, 1), (int) (0.001 * rate));
     const auto envOut = rmsEnvelope (power (output, 1), (int) (0.001 * rate));
-    // The first frame at half the peak of the envelope in [from, to).
-    const auto onset = [] (const std::vector<double>& env, long from, long to) {
+    struct Hit
+    {
+        double onset, riseMs;
+    };
+    // In [from, to): the first frame at half the envelope's peak, and the rise from the last
+    // frame under 10 % of the peak to the first at 90 %.
+    const auto hitIn = [rate] (const std::vector<double>& env, long from, long to) {
         from = std::max (from, 0L);
         to = std::min (to, (long) env.size());
-        const auto peak = std::max_element (env.begin() + from, env.begin() + to);
-        auto first = env.begin() + from;
-        while (*first < 0.5 * *peak)
-            ++first;
-        return (double) (first - env.begin());
+        const auto begin = env.begin() + from;
+        const auto peak = std::max_element (begin, env.begin() + to);
+        const auto firstAt = [&] (double share) { return std::find_if (begin, peak + 1, [&] (double e) { return e >= share * *peak; }); };
+        const auto ninety = firstAt (0.9);
+        auto tenth = ninety;
+        while (tenth != begin && *(tenth - 1) >= 0.1 * *peak)
+            --tenth;
+        return Hit { (double) (firstAt (0.5) - env.begin()), (double) (ninety - tenth) / rate * 1000.0 };
     };
-    std::vector<double> deviations;
+    OnsetTiming timing;
+    std::vector<double> deviations, risesIn, risesOut;
     for (double t : hitFrames)
     {
         const double expected = t / speed;
+        timing.inputOnsets.push_back (nan);
+        timing.outputOnsets.push_back (nan);
         if ((long) (expected + 0.04 * rate) > (long) envOut.size())
             continue;
-        const double in = onset (envIn, (long) (t - 0.01 * rate), (long) (t + 0.04 * rate));
-        const double out = onset (envOut, (long) (expected - 0.03 * rate), (long) (expected + 0.04 * rate));
-        deviations.push_back ((out - in / speed) / rate * 1000.0);
+        const Hit in = hitIn (envIn, (long) (t - 0.01 * rate), (long) (t + 0.04 * rate));
+        const Hit out = hitIn (envOut, (long) (expected - 0.03 * rate), (long) (expected + 0.04 * rate));
+        deviations.push_back ((out.onset - in.onset / speed) / rate * 1000.0);
+        timing.inputOnsets.back() = in.onset;
+        timing.outputOnsets.back() = out.onset;
+        risesIn.push_back (in.riseMs);
+        risesOut.push_back (out.riseMs);
     }
-    OnsetTiming timing;
     timing.hits = (int) deviations.size();
     if (deviations.empty())
         return timing;
     timing.delayMs = median (deviations);
+    timing.attackMs = median (risesOut);
+    timing.inputAttackMs = median (risesIn);
     const double mean = std::accumulate (deviations.begin(), deviations.end(), 0.0) / (double) deviations.size();
     double squares = 0;
     for (double d : deviations)

@@ -188,13 +188,17 @@ struct OnsetTiming
 {
     double delayMs = std::numeric_limits<double>::quiet_NaN();  // median of output minus input / speed
     double jitterMs = std::numeric_limits<double>::quiet_NaN(); // their standard deviation
+    double attackMs = std::numeric_limits<double>::quiet_NaN();      // median rise of the output's hits
+    double inputAttackMs = std::numeric_limits<double>::quiet_NaN(); // and of the input's
     int hits = 0;
+    std::vector<double> inputOnsets, outputOnsets; // of each listed hit, in frames; NaN where left out
 };
 
 // Mono. Each hit's onset: the first frame at which the 1 ms RMS envelope reaches half of its
 // peak in [t - 10 ms, t + 40 ms] of the input, and in [t / speed - 30 ms, t / speed + 40 ms] of
-// the output, t being the hit's listed input frame. Hits whose output window runs past the
-// output's end are left out.
+// the output, t being the hit's listed input frame; its rise: from the envelope's last frame
+// under 10 % of that peak to its first at 90 %, both before the peak. Hits whose output window
+// runs past the output's end are left out.
 OnsetTiming measureOnsetTiming (const std::vector<double>& hitFrames, const std::vector<float>& input,
                                 const std::vector<float>& output, double speed, double rate);
 } // namespace sound_measures

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <utility>
 
 using namespace sound_measures;
 
@@ -384,7 +385,37 @@ TEST (OnsetTiming, FindsADelayAndTheSpreadOfTheHits)
     EXPECT_EQ (steady.hits, (int) train.clickFrames.size());
     EXPECT_NEAR (steady.delayMs, 5.0, 0.05);
     EXPECT_NEAR (steady.jitterMs, 0.0, 0.05);
+    ASSERT_EQ (steady.outputOnsets.size(), train.clickFrames.size());
+    for (size_t n = 0; n < train.clickFrames.size(); ++n)
+        EXPECT_NEAR (steady.outputOnsets[n] - steady.inputOnsets[n], (double) late, 1.0);
     const auto uneven = measureOnsetTiming (train.clickFrames, train.signal, swinging, 1.0, rate);
     EXPECT_NEAR (uneven.jitterMs, 3.0, 0.1);
+}
+
+// A hit whose amplitude rises linearly over 5 ms and then decays: its 1 ms envelope rises from
+// 10 % to 90 % in about 80 % of the ramp, and the same hit drawn out to twice its length in twice that.
+TEST (OnsetTiming, MeasuresTheRiseOfEachHit)
+{
+    const auto hits = [] (double stretch) {
+        std::vector<float> x ((size_t) (2 * rate * stretch), 0.0f);
+        std::vector<double> frames;
+        for (double at = 0.25 * rate; at + 0.2 * rate < 2 * rate; at += 0.3 * rate)
+        {
+            frames.push_back (at);
+            const double ramp = 0.005 * rate * stretch;
+            for (long i = 0; i < (long) (0.1 * rate * stretch); ++i)
+            {
+                const double shape = i < ramp ? i / ramp : std::exp (-(i - ramp) / (0.02 * rate * stretch));
+                x[(size_t) (at * stretch) + (size_t) i] = (float) (shape * std::sin (0.3 * i));
+            }
+        }
+        return std::make_pair (x, frames);
+    };
+    const auto [input, frames] = hits (1.0);
+    const auto same = measureOnsetTiming (frames, input, input, 1.0, rate);
+    EXPECT_NEAR (same.inputAttackMs, 4.0, 0.5);
+    EXPECT_NEAR (same.attackMs, same.inputAttackMs, 1e-9);
+    const auto drawnOut = measureOnsetTiming (frames, input, hits (2.0).first, 0.5, rate);
+    EXPECT_NEAR (drawnOut.attackMs, 2.0 * drawnOut.inputAttackMs, 0.3);
 }
 } // namespace

@@ -484,9 +484,10 @@ void MainContentComponent::showMidiNotes()
     std::vector<juce::String> notes;
     for (const auto& target : keyListTargets())
         notes.push_back (model.midi().describe (target));
+    const juce::String learning ("move a MIDI control...");
     if (model.midi().isLearning())
         for (size_t row = 0; row < notes.size(); ++row)
             if (model.midi().learnt() == keyListTargets()[row])
-                notes[row] = "move a MIDI control...";
-    keyList->setNotes (std::move (notes));
+                notes[row] = learning;
+    keyList->setNotes (std::move (notes), learning);
 }

@@ -56,15 +56,16 @@ int KeyList::idealWidth() const
 
 int KeyList::noteColumnWidth() const
 {
-    int widest = 0;
+    int widest = noteRoom.isEmpty() ? 0 : widthOf (actionFont(), noteRoom);
     for (const auto& note : notes)
         widest = juce::jmax (widest, widthOf (actionFont(), note));
     return widest;
 }
 
-void KeyList::setNotes (std::vector<juce::String> newNotes)
+void KeyList::setNotes (std::vector<juce::String> newNotes, const juce::String& roomFor)
 {
     notes = std::move (newNotes);
+    noteRoom = roomFor;
     list.repaint();
 }
 

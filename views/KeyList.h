@@ -20,8 +20,10 @@ public:
     explicit KeyList (std::vector<std::pair<juce::String, juce::String>> keys);
     ~KeyList() override;
 
-    // The notes, one a row (fewer leave the rest blank), and what a click on a row does.
-    void setNotes (std::vector<juce::String> notes);
+    // The notes, one a row (fewer leave the rest blank), with room for a note as wide as
+    // `roomFor` too, so that the table keeps its width as the notes change; and what a click on a
+    // row does.
+    void setNotes (std::vector<juce::String> notes, const juce::String& roomFor);
     std::function<void (int row)> onRowClicked;
 
     // Everything shown without scrolling or clipping.
@@ -42,6 +44,7 @@ private:
 
     const std::vector<std::pair<juce::String, juce::String>> keys;
     std::vector<juce::String> notes;
+    juce::String noteRoom;
     juce::ListBox list;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyList)

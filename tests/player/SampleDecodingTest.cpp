@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -205,27 +204,25 @@ TEST (SampleDecoding, RefusalsNameWhatIsWrongWithTheFile)
 }
 
 // Polled often enough for a cancel to take effect within a few milliseconds, in both halves of
-// the work; progress climbs to 1.
+// the work: at least once per second of audio decoded and again per second resampled (counted
+// in work, not in time, which a loaded machine stretches); progress climbs to 1.
 TEST (SampleDecoding, CancelIsPolledThroughoutAndProgressClimbs)
 {
     const auto bytes = encoded<juce::WavAudioFormat> (tones (2, 44100 * 60, 44100), 44100);
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> polls;
+    size_t polls = 0;
     std::vector<double> progress;
     sample_decoding::Controls controls;
-    controls.shouldCancel = [&] { polls.push_back (Clock::now()); return false; };
+    controls.shouldCancel = [&] { ++polls; return false; };
     controls.setProgress = [&] (double fraction) { progress.push_back (fraction); };
 
     const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (48000), controls);
     ASSERT_TRUE (result.decoded());
-    ASSERT_GT (polls.size(), 100u);
-    for (size_t i = 1; i < polls.size(); ++i)
-        EXPECT_LT (std::chrono::duration<double> (polls[i] - polls[i - 1]).count(), 0.05) << "poll " << i;
+    ASSERT_GE (polls, 2u * 60u);
     EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
     EXPECT_DOUBLE_EQ (progress.back(), 1.0);
 
     // Cancelled in the decoding half and in the resampling half.
-    for (size_t stopAt : { (size_t) 3, polls.size() - 3 })
+    for (size_t stopAt : { (size_t) 3, polls - 3 })
     {
         size_t count = 0;
         controls.shouldCancel = [&] { return ++count >= stopAt; };

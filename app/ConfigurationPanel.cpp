@@ -46,8 +46,6 @@ ConfigurationPanel::ConfigurationPanel (AppModel& m) : model (m)
     setInterceptsMouseClicks (false, true);
 }
 
-ConfigurationPanel::~ConfigurationPanel() = default;
-
 void ConfigurationPanel::resized()
 {
     auto area = getLocalBounds();

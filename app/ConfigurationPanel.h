@@ -12,7 +12,6 @@ class ConfigurationPanel final : public juce::Component
 {
 public:
     explicit ConfigurationPanel (AppModel& model);
-    ~ConfigurationPanel() override;
 
     static constexpr int width = 180;
     // The switch is as tall as the row of transport buttons it stands level with, at the bottom.

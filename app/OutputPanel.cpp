@@ -28,8 +28,6 @@ OutputPanel::OutputPanel (AppModel& m)
     setInterceptsMouseClicks (false, true);
 }
 
-OutputPanel::~OutputPanel() = default;
-
 void OutputPanel::resized()
 {
     auto column = getLocalBounds().reduced (0, 4);

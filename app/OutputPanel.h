@@ -12,7 +12,6 @@ class OutputPanel final : public juce::Component
 {
 public:
     explicit OutputPanel (AppModel& model);
-    ~OutputPanel() override;
 
     // Before a file dialog opens (the settings window closes), and after a save stopped playback.
     std::function<void()> beforeFileDialog, onPlaybackStopped;

@@ -263,23 +263,23 @@ void Session::loopsChanging (bool refinement)
 
 bool Session::undoLoops()
 {
-    if (loopsUndone.empty())
-        return false;
-    loopsRedone.push_back (current.loops);
-    auto before = std::move (loopsUndone.back());
-    loopsUndone.pop_back();
-    loopsRestored (std::move (before));
-    return true;
+    return restoreLoops (loopsUndone, loopsRedone);
 }
 
 bool Session::redoLoops()
 {
-    if (loopsRedone.empty())
+    return restoreLoops (loopsRedone, loopsUndone);
+}
+
+// The loops as last kept on one history, the loops now going on the other.
+bool Session::restoreLoops (std::vector<LoopLibrary>& from, std::vector<LoopLibrary>& to)
+{
+    if (from.empty())
         return false;
-    loopsUndone.push_back (current.loops);
-    auto after = std::move (loopsRedone.back());
-    loopsRedone.pop_back();
-    loopsRestored (std::move (after));
+    to.push_back (current.loops);
+    auto loops = std::move (from.back());
+    from.pop_back();
+    loopsRestored (std::move (loops));
     return true;
 }
 

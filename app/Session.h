@@ -124,6 +124,7 @@ private:
     // Before the kept loops change: what they were goes on the undo history. A run of refinements
     // of the same loop is one change.
     void loopsChanging (bool refinement = false);
+    bool restoreLoops (std::vector<LoopLibrary>& from, std::vector<LoopLibrary>& to);
     void loopsRestored (LoopLibrary loops);
     static constexpr size_t loopHistoryLimit = 100;
 

@@ -44,8 +44,6 @@ SoundSliders::SoundSliders (Session& s) : session (s)
     setInterceptsMouseClicks (false, true);
 }
 
-SoundSliders::~SoundSliders() = default;
-
 void SoundSliders::resized()
 {
     auto area = getLocalBounds();

@@ -14,7 +14,6 @@ class SoundSliders final : public juce::Component
 {
 public:
     explicit SoundSliders (Session& session);
-    ~SoundSliders() override;
 
     static constexpr int rowHeight = 55;
 

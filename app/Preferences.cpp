@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include <juce_gui_extra/juce_gui_extra.h>
-
 namespace
 {
 // The first recentLimit lines that are absolute paths: lines that are not (a hand-edited file)
 // name no file, and lines past those are never shown. Read up to there only, so that a file of
 // a hundred thousand lines costs no more than one of ten.
-juce::RecentlyOpenedFilesList recentList (const juce::PropertySet& properties)
+juce::StringArray recentList (const juce::PropertySet& properties)
 {
     const auto text = properties.getValue ("recent").toStdString();
     juce::StringArray paths;
@@ -26,11 +24,7 @@ juce::RecentlyOpenedFilesList recentList (const juce::PropertySet& properties)
             paths.add (path);
         start = end + 1;
     }
-
-    juce::RecentlyOpenedFilesList list;
-    list.setMaxNumberOfItems (Preferences::recentLimit);
-    list.restoreFromString (paths.joinIntoString ("\n"));
-    return list;
+    return paths;
 }
 
 // The reason the file's values cannot be taken; empty when they are in `properties`.
@@ -84,8 +78,10 @@ void Preferences::fileOpened (const juce::File& opened)
         properties.setValue ("save", folder);
 
     auto recent = recentList (properties);
-    recent.addFile (opened);
-    properties.setValue ("recent", recent.toString());
+    recent.removeString (opened.getFullPathName());
+    recent.insert (0, opened.getFullPathName());
+    recent.removeRange (recentLimit, recent.size());
+    properties.setValue ("recent", recent.joinIntoString ("\n"));
     write();
 }
 
@@ -108,11 +104,10 @@ EngineMode Preferences::engineMode() const
 
 juce::Array<juce::File> Preferences::recentFiles() const
 {
-    auto recent = recentList (properties);
-    recent.removeNonExistentFiles();
     juce::Array<juce::File> files;
-    for (int i = 0; i < recent.getNumFiles(); ++i)
-        files.add (recent.getFile (i));
+    for (const auto& path : recentList (properties))
+        if (juce::File (path).exists())
+            files.add (juce::File (path));
     return files;
 }
 

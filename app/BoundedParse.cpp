@@ -40,15 +40,28 @@ bool jsonWithinDepth (const juce::String& text)
     return true;
 }
 
-// Counts the elements open at each tag, skipping comments, character data, declarations and
-// quoted attribute values. On the UTF-8 bytes: every character of the markup is ASCII.
-bool xmlWithinDepth (const std::string& text)
+// Why the framework's XML parser must not be given the text; empty when it may. Refuses a
+// processing instruction after the document element's start, on which that parser loops for
+// ever when text follows it; counts the elements open at each tag, skipping comments, character
+// data, declarations and quoted attribute values. On the UTF-8 bytes: every character of the
+// markup is ASCII.
+juce::String xmlProblem (const std::string& text)
 {
     const auto skipPast = [&] (size_t from, const char* end) {
         const size_t at = text.find (end, from);
         return at == std::string::npos ? text.size() : at + std::strlen (end);
     };
     const auto startsWith = [&] (size_t at, const char* prefix) { return text.compare (at, std::strlen (prefix), prefix) == 0; };
+    // Wherever it stands, quoted or not: the parser's idea of a quote may differ from this
+    // scan's on broken markup, and the program's own files escape every '<' in their values.
+    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i + 1))
+        if (text.compare (i, 2, "<?") != 0 && text.compare (i, 2, "<!") != 0)
+        {
+            if (text.find ("<?", i) != std::string::npos)
+                return "it holds a processing instruction inside its document";
+            break;
+        }
+
     int depth = 0;
     for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
     {
@@ -66,7 +79,7 @@ bool xmlWithinDepth (const std::string& text)
         else
         {
             if (++depth > mostDepth)
-                return false;
+                return tooDeep;
             char quote = 0;
             for (++i; i < text.size(); ++i)
             {
@@ -84,7 +97,7 @@ bool xmlWithinDepth (const std::string& text)
             }
         }
     }
-    return true;
+    return {};
 }
 } // namespace
 
@@ -97,11 +110,9 @@ juce::Result json (const juce::String& text, juce::var& parsed)
 
 std::unique_ptr<juce::XmlElement> xml (const juce::String& text, juce::String& problem)
 {
-    if (! xmlWithinDepth (text.toStdString()))
-    {
-        problem = tooDeep;
+    problem = xmlProblem (text.toStdString());
+    if (problem.isNotEmpty())
         return nullptr;
-    }
     juce::XmlDocument document (text);
     auto element = document.getDocumentElement();
     if (element == nullptr)

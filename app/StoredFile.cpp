@@ -66,6 +66,10 @@ Contents read (const juce::File& file, juce::int64 mostBytes)
     }
     if (got > (size_t) mostBytes)
         return refused ("it is larger than " + juce::File::descriptionOfSizeInBytes (mostBytes));
-    return { true, juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) got), {} };
+    // The framework's parsers read past the end of a string of broken UTF-8 sequences.
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) got))
+        return refused ("it is not UTF-8 text");
+    return { true, juce::String::fromUTF8 (text, (int) got), {} };
 }
 } // namespace stored_file

@@ -1,8 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
-// Reads one of the program's own small files (a file's record, the preferences) whole, as text.
-// Only a regular file of at most mostBytes is read: a link to a device or a FIFO would block the
+// Reads one of the program's own small files (a file's record, the preferences) whole, as UTF-8
+// text. Only a regular file of at most mostBytes is read: a link to a device or a FIFO would block the
 // start for ever, and nothing the program writes is that large. [any thread]
 namespace stored_file
 {

@@ -256,6 +256,8 @@ TEST_F (StoredPreferences, ADamagedFileIsSetAsideAndSaidOnce)
         { "not XML", text ("not xml <at all"), "" },
         { "cut short", text ("<?xml version=\"1.0\"?>\n<prop>\n  <VALUE name=\"open\" val=\"/ho"), "" },
         { "nested 200000 deep", text (juce::String::repeatedString ("<a>", 200000)), "it nests deeper than 64 levels" },
+        { "a processing instruction in the text", text ("<prop>x<?pi ?>y</prop>"), "it holds a processing instruction inside its document" },
+        { "not UTF-8", [&] { ASSERT_TRUE (file.replaceWithData ("<prop>\xff\xff</prop>", 15)); }, "it is not UTF-8 text" },
         { "larger than a megabyte", text ("<prop><VALUE name=\"recent\" val=\"" + juce::String::repeatedString ("/x&#10;", 200000) + "\"/></prop>"),
           "it is larger than 1.0 MB" },
         { "a link to an endless device", [&] { ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0); }, "it is not a regular file" },

@@ -69,8 +69,8 @@ struct FfmpegAudioReader::Decoder
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
-    AVChannelLayout layout {};                  // of the output: the stream's own at its start
-    int rate = 0;                               // of the output: the stream's own at its start
+    AVChannelLayout layout {};                  // of the output: the decoder's once the stream is open
+    int rate = 0;                               // of the output: the decoder's once the stream is open
     int convertedFormat = -1, convertedRate = 0; // what the converter was set up for
     AVChannelLayout convertedLayout {};
     juce::AudioBuffer<float> converted;
@@ -191,8 +191,8 @@ struct FfmpegAudioReader::Decoder
         return stated >= 0 && stated <= decodedFrames && decodedFrames - stated <= mostPadding ? stated : decodedFrames;
     }
 
-    // The frame just decoded, as float in the layout and at the rate the stream started with,
-    // whatever this frame's own (two MP3 streams joined, 44.1 kHz stereo then 8 kHz mono): null
+    // The frame just decoded, as float in the output's layout and at its rate, whatever this
+    // frame's own (two MP3 streams joined, 44.1 kHz stereo then 8 kHz mono): null
     // when there is nothing yet, or on a frame the converter cannot take.
     const juce::AudioBuffer<float>* convert()
     {

@@ -118,8 +118,8 @@ bool ffmpegDecodesAnyOf (const juce::AudioFormatReader& reader, const Controls& 
 }
 
 // The first half of the progress is decoding, the second resampling; the reading starts at
-// `readFrom`, past what was decoded before. A compressed stream read by the framework's
-// decoder must not be all zeros, unless FFmpeg finds it silent too.
+// `readFrom`, past what was decoded before. A compressed stream the framework's decoder reads as
+// nothing but zeros is refused unless FFmpeg decodes it.
 Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed, double readFrom,
                           const Controls& controls)
 {

@@ -314,6 +314,34 @@ TEST_F (StoredPreferences, EveryDamagedFileIsKept)
     EXPECT_EQ (storage.getChildFile ("VarnelProperties-damaged(2).xml").loadFileAsString(), "second <");
 }
 
+// A damaged file in storage that cannot be written stays as it was: never replaced, and said.
+TEST_F (StoredPreferences, ADamagedFileThatCannotBeSetAsideIsNeverReplaced)
+{
+    storage.createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("damaged <"));
+    const auto user = ::geteuid();
+    ASSERT_TRUE (storage.setReadOnly (true));
+    if (user == 0) // the superuser writes into read-only folders
+    {
+        ASSERT_EQ (::seteuid (65534), 0);
+    }
+    Preferences preferences (storage);
+    preferences.outputChosen (scratch.folder.getChildFile ("out.wav"));
+    if (user == 0)
+    {
+        ASSERT_EQ (::seteuid (0), 0);
+    }
+    ASSERT_TRUE (storage.setReadOnly (false));
+
+    EXPECT_FALSE (preferences.changesKept());
+    const auto notices = preferences.takeNotices();
+    ASSERT_EQ (notices.size(), 1);
+    EXPECT_TRUE (notices[0].endsWith (" and could not be set aside: the defaults are used, and changes are not kept.")) << notices[0];
+    preferences.engineModeChosen (EngineMode::classic);
+    EXPECT_EQ (file.loadFileAsString(), "damaged <");
+    EXPECT_EQ (storage.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
 // Read-only storage: every change stays in memory, and the window learns once that none is kept;
 // once writing works again, changes are kept again.
 TEST_F (StoredPreferences, StorageThatCannotBeWrittenIsSaidOnce)

@@ -7,7 +7,7 @@ namespace file_record_json
 {
 namespace
 {
-// Thrown by the readers below, caught by readRecord: a record is taken whole or not at all.
+// Thrown by the readers below: by a field's, caught for that field; by the record's, for the record.
 struct Unusable
 {
     juce::String reason;
@@ -17,7 +17,7 @@ struct Unusable
 class Fields
 {
 public:
-    Fields (const juce::var& object, juce::String path) : object (object), path (std::move (path))
+    Fields (juce::var json, juce::String path) : object (std::move (json)), path (std::move (path))
     {
         if (object.getDynamicObject() == nullptr) // an array is an object to var
             throw Unusable { (this->path.isEmpty() ? "the record" : this->path) + " is not an object" };
@@ -65,7 +65,7 @@ public:
     Fields child (const char* key) const { return { object[key], name (key) }; }
 
 private:
-    const juce::var& object;
+    juce::var object; // shares the parsed object: a copy costs a reference count
     juce::String path;
 };
 
@@ -77,10 +77,36 @@ juce::var configurationJson (const FileRecord::Configuration& configuration)
     return object.release();
 }
 
-FileRecord::Configuration readConfiguration (const Fields& fields)
+// Reads a record field by field: a field that cannot be read is left at its default and said,
+// the others stand.
+class Reader
+{
+public:
+    template <typename Value, typename Read>
+    void take (Value& into, Read&& read)
+    {
+        try
+        {
+            into = read();
+        }
+        catch (const Unusable& unusable)
+        {
+            dropped.add (unusable.reason);
+        }
+    }
+
+    juce::StringArray dropped;
+};
+
+void readConfiguration (Reader& reader, const Fields& record, const char* key, FileRecord::Configuration& configuration)
 {
     constexpr auto limit = FileRecord::semitoneLimit;
-    return { fields.clamped ("pitch", -limit, limit), fields.clamped ("formant", -limit, limit) };
+    std::optional<Fields> fields;
+    reader.take (fields, [&] { return record.child (key); });
+    if (! fields)
+        return;
+    reader.take (configuration.pitch, [&] { return fields->clamped ("pitch", -limit, limit); });
+    reader.take (configuration.formant, [&] { return fields->clamped ("formant", -limit, limit); });
 }
 
 juce::var trainerJson (const FileRecord::SpeedTrainer& trainer)
@@ -94,7 +120,8 @@ juce::var trainerJson (const FileRecord::SpeedTrainer& trainer)
     return object.release();
 }
 
-// Settings the trainer itself refuses reject the record, with its reason.
+// The settings hang together (a step must lead to the target): the trainer is taken whole,
+// with the reason the trainer itself gives, or not at all.
 FileRecord::SpeedTrainer readTrainer (const Fields& fields)
 {
     const auto every = fields.wholeNumber ("everyRepeats");
@@ -123,35 +150,44 @@ juce::var loopsJson (const std::vector<FileRecord::Loop>& loops)
     return array;
 }
 
-std::vector<FileRecord::Loop> readLoops (const juce::var& json)
+FileRecord::Loop readLoop (const Fields& fields)
 {
-    const auto* array = json.getArray();
-    if (array == nullptr)
-        throw Unusable { "loops is not a list" };
-
-    std::vector<FileRecord::Loop> loops;
-    for (int i = 0; i < array->size(); ++i)
-    {
-        const Fields fields (array->getReference (i), "loops[" + juce::String (i) + "]");
-        FileRecord::Loop loop { fields.text ("name"), fields.number ("start"), fields.number ("end") };
-        if (loop.start < 0.0)
-            throw Unusable { fields.name ("start") + " is before the file's start" };
-        if (loop.end <= loop.start)
-            throw Unusable { fields.name ("end") + " is not after its start" };
-        loops.push_back (std::move (loop));
-    }
-    return loops;
+    FileRecord::Loop loop { fields.text ("name"), fields.number ("start"), fields.number ("end") };
+    if (loop.start < 0.0)
+        throw Unusable { fields.name ("start") + " is before the file's start" };
+    if (loop.end <= loop.start)
+        throw Unusable { fields.name ("end") + " is not after its start" };
+    return loop;
 }
 
-std::optional<size_t> readActiveLoop (const Fields& fields, size_t loopCount)
+// Each loop is kept or dropped on its own; the active loop is the one it named, when that one
+// was kept.
+void readLoops (Reader& reader, const Fields& fields, FileRecord& record)
 {
-    if (fields["activeLoop"].isVoid())
-        return std::nullopt;
+    const auto* array = fields["loops"].getArray();
+    if (array == nullptr)
+    {
+        reader.dropped.add ("loops is not a list");
+        return;
+    }
+    std::vector<std::optional<size_t>> keptAs;
+    for (int i = 0; i < array->size(); ++i)
+    {
+        std::optional<FileRecord::Loop> loop;
+        reader.take (loop, [&] { return readLoop ({ array->getReference (i), "loops[" + juce::String (i) + "]" }); });
+        keptAs.push_back (loop ? std::optional<size_t> (record.loops.size()) : std::nullopt);
+        if (loop)
+            record.loops.push_back (std::move (*loop));
+    }
 
-    const auto index = fields.wholeNumber ("activeLoop");
-    if (index < 0 || index >= (juce::int64) loopCount)
-        throw Unusable { "activeLoop is not one of the loops" };
-    return (size_t) index;
+    if (fields["activeLoop"].isVoid())
+        return;
+    reader.take (record.activeLoop, [&] {
+        const auto index = fields.wholeNumber ("activeLoop");
+        if (index < 0 || index >= (juce::int64) keptAs.size() || ! keptAs[(size_t) index])
+            throw Unusable { "activeLoop is not one of the loops" };
+        return keptAs[(size_t) index];
+    });
 }
 
 juce::File readAudioFile (const Fields& fields)
@@ -174,29 +210,52 @@ double readSpeed (const Fields& fields)
     return speed;
 }
 
-FileRecord read (const Fields& fields)
+double readPosition (const Fields& fields)
+{
+    const auto position = fields.number ("position");
+    if (position < 0.0)
+        throw Unusable { "position is before the file's start" };
+    return position;
+}
+
+// The version written, when the JSON is a record of this program's at all.
+int versionOf (const Fields& fields)
 {
     if (fields["format"] != juce::var (formatName))
         throw Unusable { "it is not a " + juce::String (formatName) + " record" };
-    if (! fields["version"].isInt() || (int) fields["version"] != version)
-        throw Unusable { "its version is not " + juce::String (version) };
+    const auto& written = fields["version"];
+    if (! written.isInt() || (int) written < 1)
+        throw Unusable { "its version is not a whole number from 1 on" };
+    return written;
+}
 
+Reading read (const Fields& fields)
+{
+    Reading reading;
+    reading.newer = versionOf (fields) > version;
+
+    Reader reader;
     FileRecord record;
-    record.audioFile = readAudioFile (fields);
-    record.loops = readLoops (fields["loops"]);
-    record.activeLoop = readActiveLoop (fields, record.loops.size());
-    record.position = fields.number ("position");
-    if (record.position < 0.0)
-        throw Unusable { "position is before the file's start" };
-    record.a = readConfiguration (fields.child ("a"));
-    record.b = readConfiguration (fields.child ("b"));
-    record.mix = fields.clamped ("mix", 0.0, 1.0);
-    record.speed = readSpeed (fields);
-    record.naturalise = fields.boolean ("naturalise");
-    record.looping = fields.boolean ("loop");
-    record.fineTuneCents = fields.clamped ("fineTuneCents", -FileRecord::fineTuneLimitCents, FileRecord::fineTuneLimitCents);
-    record.trainer = readTrainer (fields.child ("trainer"));
-    return record;
+    reader.take (record.audioFile, [&] { return readAudioFile (fields); });
+    readLoops (reader, fields, record);
+    reader.take (record.position, [&] { return readPosition (fields); });
+    readConfiguration (reader, fields, "a", record.a);
+    readConfiguration (reader, fields, "b", record.b);
+    reader.take (record.mix, [&] { return fields.clamped ("mix", 0.0, 1.0); });
+    reader.take (record.speed, [&] { return readSpeed (fields); });
+    reader.take (record.naturalise, [&] { return fields.boolean ("naturalise"); });
+    reader.take (record.looping, [&] { return fields.boolean ("loop"); });
+    reader.take (record.fineTuneCents, [&] {
+        return fields.clamped ("fineTuneCents", -FileRecord::fineTuneLimitCents, FileRecord::fineTuneLimitCents);
+    });
+    std::optional<Fields> trainer;
+    reader.take (trainer, [&] { return fields.child ("trainer"); });
+    if (trainer)
+        reader.take (record.trainer, [&] { return readTrainer (*trainer); });
+
+    reading.record = std::move (record);
+    reading.dropped = std::move (reader.dropped);
+    return reading;
 }
 } // namespace
 
@@ -220,16 +279,29 @@ juce::var toJson (const FileRecord& record)
     return object.release();
 }
 
-juce::Result readRecord (const juce::var& json, FileRecord& record)
+Reading readRecord (const juce::var& json)
 {
     try
     {
-        record = read (Fields (json, {}));
-        return juce::Result::ok();
+        return read (Fields (json, {}));
     }
     catch (const Unusable& unusable)
     {
-        return juce::Result::fail (unusable.reason);
+        Reading refused;
+        refused.refusal = unusable.reason;
+        return refused;
+    }
+}
+
+bool isNewer (const juce::var& json)
+{
+    try
+    {
+        return versionOf (Fields (json, {})) > version;
+    }
+    catch (const Unusable&)
+    {
+        return false;
     }
 }
 } // namespace file_record_json

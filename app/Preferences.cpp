@@ -1,35 +1,73 @@
 #include "Preferences.h"
+#include "BoundedParse.h"
 #include "ReplaceWhole.h"
+#include "StoredFile.h"
 
-#include <juce_gui_extra/juce_gui_extra.h>
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace
 {
-// Lines that are no absolute path (a hand-edited file) are left out: they name no file.
-juce::RecentlyOpenedFilesList recentList (const juce::PropertySet& properties)
+// The first recentLimit lines that are absolute paths: lines that are not (a hand-edited file)
+// name no file, and lines past those are never shown. Read up to there only, so that a file of
+// a hundred thousand lines costs no more than one of ten.
+juce::StringArray recentList (const juce::PropertySet& properties)
 {
+    const auto text = properties.getValue ("recent").toStdString();
     juce::StringArray paths;
-    paths.addLines (properties.getValue ("recent"));
-    paths.strings.removeIf ([] (const juce::String& path) { return ! juce::File::isAbsolutePath (path); });
+    for (size_t start = 0; start < text.size() && paths.size() < Preferences::recentLimit;)
+    {
+        const size_t end = std::min (text.find_first_of ("\r\n", start), text.size());
+        const auto path = juce::String::fromUTF8 (text.data() + start, (int) (end - start));
+        if (juce::File::isAbsolutePath (path))
+            paths.add (path);
+        start = end + 1;
+    }
+    return paths;
+}
 
-    juce::RecentlyOpenedFilesList list;
-    list.restoreFromString (paths.joinIntoString ("\n"));
-    list.setMaxNumberOfItems (Preferences::recentLimit);
-    return list;
+// The reason the file's values cannot be taken; empty when they are in `properties`.
+juce::String readInto (const juce::File& file, juce::PropertySet& properties)
+{
+    const auto stored = stored_file::read (file, Preferences::mostBytes);
+    if (stored.problem.isNotEmpty())
+        return stored.problem;
+    juce::String problem;
+    if (const auto xml = bounded_parse::xml (stored.text, problem))
+        properties.restoreFromXml (*xml);
+    return problem;
 }
 } // namespace
 
 Preferences::Preferences (const juce::File& storageFolder)
     : file (storageFolder.getChildFile ("VarnelProperties.xml"))
 {
-    if (const auto xml = juce::parseXML (file))
-    {
-        properties.restoreFromXml (*xml);
+    const bool there = file.exists() || file.isSymbolicLink(); // a dangling link too
+    const auto problem = there ? readInto (file, properties) : juce::String();
+    if (there && problem.isEmpty())
         return;
-    }
-
+    if (problem.isNotEmpty())
+        setAside (problem);
     properties.setValue ("open", juce::File::getCurrentWorkingDirectory().getFullPathName());
     properties.setValue ("save", juce::String());
+}
+
+// Renamed, not copied: a file of any size or kind (a dangling link too) moves at once, and a new
+// one takes its place.
+void Preferences::setAside (const juce::String& problem)
+{
+    const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + "-damaged" + file.getFileExtension())
+                           .getNonexistentSibling();
+    const auto what = "The preferences in " + file.getFullPathName() + " could not be read (" + problem + ")";
+    if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+    {
+        notices.add (what + ": they are kept as " + aside.getFileName() + " and the defaults are used.");
+        return;
+    }
+    mayReplace = false;
+    writable = false;
+    notices.add (what + " and could not be set aside: the defaults are used, and changes are not kept.");
 }
 
 void Preferences::fileOpened (const juce::File& opened)
@@ -40,8 +78,10 @@ void Preferences::fileOpened (const juce::File& opened)
         properties.setValue ("save", folder);
 
     auto recent = recentList (properties);
-    recent.addFile (opened);
-    properties.setValue ("recent", recent.toString());
+    recent.removeString (opened.getFullPathName());
+    recent.insert (0, opened.getFullPathName());
+    recent.removeRange (recentLimit, recent.size());
+    properties.setValue ("recent", recent.joinIntoString ("\n"));
     write();
 }
 
@@ -77,11 +117,10 @@ EngineMode Preferences::engineMode() const
 
 juce::Array<juce::File> Preferences::recentFiles() const
 {
-    auto recent = recentList (properties);
-    recent.removeNonExistentFiles();
     juce::Array<juce::File> files;
-    for (int i = 0; i < recent.getNumFiles(); ++i)
-        files.add (recent.getFile (i));
+    for (const auto& path : recentList (properties))
+        if (juce::File (path).exists())
+            files.add (juce::File (path));
     return files;
 }
 
@@ -99,11 +138,16 @@ juce::File Preferences::dialogFolder (const juce::String& key) const
     return folder.exists() ? folder : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
 
-void Preferences::write() const
+void Preferences::write()
 {
+    if (! mayReplace)
+        return;
     const auto storageFolder = file.getParentDirectory();
     if (! storageFolder.exists())
         storageFolder.createDirectory();
 
-    replaceWhole (file, properties.createXml ("prop")->toString());
+    const bool written = replaceWhole (file, properties.createXml ("prop")->toString());
+    if (! written && writable)
+        notices.add ("Changes to the preferences cannot be kept: " + file.getFullPathName() + " cannot be written.");
+    writable = written;
 }

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <utility>
 
 // The folders the file dialogs start in: that of the last opened file ("open") and that of the
 // last output file ("save", the first opened file's until an output is written), and the engine
@@ -11,8 +12,10 @@
 // opened ("recent": up to recentLimit paths, one a line, the latest first), and the main window's
 // placement ("window"), kept between
 // runs in "VarnelProperties.xml". The file is written whenever one of them changes, not only at
-// exit, so that a program ended abnormally (killed with its display) keeps them. Failures are
-// silent: the defaults or the last file stand. [message thread]
+// exit, so that a program ended abnormally (killed with its display) keeps them. A file that
+// cannot be read (damaged, too large, no regular file) is set aside beside it, never replaced,
+// and the defaults stand; a write that fails leaves the last file. Both are said once, in a
+// notice for the window. [message thread]
 class Preferences final
 {
 public:
@@ -48,9 +51,25 @@ public:
     const juce::PropertySet& values() const noexcept { return properties; }
 
     // Writes the file, replacing the previous one only once the new one is whole.
-    void write() const;
+    void write();
+
+    // Whether changes can be kept: false once a write has failed (read-only storage, a full
+    // disk) or when a damaged file could not be set aside; true again after a write succeeds.
+    bool changesKept() const noexcept { return writable; }
+
+    // One line for each thing the user should learn of once (a damaged file set aside, changes
+    // that cannot be kept), given once; empty when there is nothing new.
+    juce::StringArray takeNotices() { return std::exchange (notices, {}); }
+
+    // A preferences file is a few kilobytes; one past this bound is no file of ours.
+    static constexpr juce::int64 mostBytes = 1 << 20;
 
 private:
+    void setAside (const juce::String& problem);
+
     const juce::File file;
     juce::PropertySet properties { false }; // key names are case-sensitive
+    bool writable = true;
+    bool mayReplace = true; // false while a damaged file that could not be set aside is there
+    juce::StringArray notices;
 };

@@ -11,6 +11,7 @@ extern "C"
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -68,10 +69,12 @@ struct FfmpegAudioReader::Decoder
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
-    AVChannelLayout layout {};                  // of the output: the stream's own
+    AVChannelLayout layout {};                  // of the output: the decoder's once the stream is open
+    int rate = 0;                               // of the output: the decoder's once the stream is open
     int convertedFormat = -1, convertedRate = 0; // what the converter was set up for
     AVChannelLayout convertedLayout {};
     juce::AudioBuffer<float> converted;
+    int convertedFrames = 0;
 
     ~Decoder()
     {
@@ -103,10 +106,17 @@ struct FfmpegAudioReader::Decoder
         if (container == nullptr)
             return "out of memory";
         container->pb = io;
-        if (avformat_open_input (&container, nullptr, nullptr, nullptr) < 0)
+        container->flags |= AVFMT_FLAG_CUSTOM_IO; // ours to free, whether or not the opening gets that far
+        // A file whose kind its first bytes tell, but which cannot be opened as that kind, is
+        // damaged or cut short (an MP4 cut before its index), not a file of another kind.
+        const AVInputFormat* kind = nullptr;
+        if (av_probe_input_buffer2 (io, &kind, nullptr, nullptr, 0, 0) < 0 || kind == nullptr)
             return notAudio;
+        const juce::String damaged = juce::String ("the file is cut short or damaged: it cannot be read as ") + kind->long_name;
+        if (avformat_open_input (&container, nullptr, kind, nullptr) < 0)
+            return damaged;
         if (avformat_find_stream_info (container, nullptr) < 0)
-            return notAudio;
+            return damaged;
 
         const AVStream* chosen = nullptr;
         for (unsigned i = 0; i < container->nb_streams; ++i)
@@ -130,13 +140,19 @@ struct FfmpegAudioReader::Decoder
         if (codec == nullptr || packet == nullptr || frame == nullptr)
             return "out of memory";
         if (avcodec_parameters_to_context (codec, chosen->codecpar) < 0)
-            return notAudio;
+            return damaged;
         codec->pkt_timebase = chosen->time_base;
         // One thread: the loader's background thread is the place for this work.
         codec->thread_count = 1;
         if (avcodec_open2 (codec, decoder, nullptr) < 0)
             return juce::String ("its audio cannot be decoded (") + decoder->name + ")";
 
+        // Nothing of the audio's format was found (an ADTS stream cut inside its first frame).
+        if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0)
+            return "the file is cut short or damaged: the format of its audio cannot be read";
+        // The output keeps the format the decoder has when the stream opens, whatever frames of
+        // another come later.
+        rate = codec->sample_rate;
         if (codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
             av_channel_layout_copy (&layout, &codec->ch_layout);
         else
@@ -148,9 +164,9 @@ struct FfmpegAudioReader::Decoder
     {
         const AVStream& stream = *container->streams[streamIndex];
         if (stream.duration > 0)
-            return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, codec->sample_rate });
+            return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, rate });
         if (container->duration > 0)
-            return av_rescale (container->duration, codec->sample_rate, AV_TIME_BASE);
+            return av_rescale (container->duration, rate, AV_TIME_BASE);
         return 0;
     }
 
@@ -162,47 +178,86 @@ struct FfmpegAudioReader::Decoder
         const AVStream& stream = *container->streams[streamIndex];
         if (std::strncmp (container->iformat->name, "mov,", 4) != 0 || stream.duration <= 0)
             return -1;
-        return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, codec->sample_rate });
+        return av_rescale_q (stream.duration, stream.time_base, AVRational { 1, rate });
     }
 
-    // The frame just decoded, as float in the stream's layout and rate: null on a frame the
-    // converter cannot take.
+    // The length of what was decoded: the container's, when it only trims the padding of the
+    // last packet or two. A container that would cut more is wrong (a duration in another
+    // time scale, a duration of 1): what was decoded stands.
+    juce::int64 lengthOf (juce::int64 decodedFrames) const
+    {
+        const juce::int64 stated = framesByTheContainer();
+        const juce::int64 mostPadding = 2 * std::max (codec->frame_size, 1024);
+        return stated >= 0 && stated <= decodedFrames && decodedFrames - stated <= mostPadding ? stated : decodedFrames;
+    }
+
+    // The frame just decoded, as float in the output's layout and at its rate, whatever this
+    // frame's own (two MP3 streams joined, 44.1 kHz stereo then 8 kHz mono): null
+    // when there is nothing yet, or on a frame the converter cannot take.
     const juce::AudioBuffer<float>* convert()
     {
         if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0)
             return nullptr;
+        convertedFrames = 0;
         if (converter == nullptr || frame->format != convertedFormat || frame->sample_rate != convertedRate
             || av_channel_layout_compare (&frame->ch_layout, &convertedLayout) != 0)
         {
-            AVChannelLayout input {};
-            if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default (&input, frame->ch_layout.nb_channels);
-            else
-                av_channel_layout_copy (&input, &frame->ch_layout);
-            swr_free (&converter);
-            const int made = swr_alloc_set_opts2 (&converter, &layout, AV_SAMPLE_FMT_FLTP, codec->sample_rate, &input,
-                                                  (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr);
-            av_channel_layout_uninit (&input);
-            if (made < 0 || swr_init (converter) < 0)
-            {
-                swr_free (&converter);
+            // What the resampler still holds of the frames before the change comes first.
+            run (nullptr, 0);
+            if (! startConverter())
                 return nullptr;
-            }
-            convertedFormat = frame->format;
-            convertedRate = frame->sample_rate;
-            av_channel_layout_uninit (&convertedLayout);
-            av_channel_layout_copy (&convertedLayout, &frame->ch_layout);
         }
-        const int room = swr_get_out_samples (converter, frame->nb_samples);
+        run (const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+        return convertedFrames > 0 ? &converted : nullptr;
+    }
+
+    // What the resampler still holds at the end of the stream.
+    const juce::AudioBuffer<float>* flush()
+    {
+        convertedFrames = 0;
+        run (nullptr, 0);
+        return convertedFrames > 0 ? &converted : nullptr;
+    }
+
+    bool startConverter()
+    {
+        AVChannelLayout input {};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default (&input, frame->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy (&input, &frame->ch_layout);
+        swr_free (&converter);
+        const int made = swr_alloc_set_opts2 (&converter, &layout, AV_SAMPLE_FMT_FLTP, rate, &input,
+                                              (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit (&input);
+        if (made < 0 || swr_init (converter) < 0)
+        {
+            swr_free (&converter);
+            return false;
+        }
+        convertedFormat = frame->format;
+        convertedRate = frame->sample_rate;
+        av_channel_layout_uninit (&convertedLayout);
+        av_channel_layout_copy (&convertedLayout, &frame->ch_layout);
+        return true;
+    }
+
+    // Converts `count` frames (none, with null input: what the converter holds) after the
+    // frames already in `converted`.
+    void run (const uint8_t** input, int count)
+    {
+        if (converter == nullptr)
+            return;
+        const int room = swr_get_out_samples (converter, count);
         if (room <= 0)
-            return nullptr;
-        converted.setSize (layout.nb_channels, room, false, false, true);
-        const int made = swr_convert (converter, reinterpret_cast<uint8_t**> (const_cast<float**> (converted.getArrayOfWritePointers())), room,
-                                      const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
-        if (made <= 0)
-            return nullptr;
-        converted.setSize (layout.nb_channels, made, true, false, true);
-        return &converted;
+            return;
+        converted.setSize (layout.nb_channels, convertedFrames + room, true, false, true);
+        std::vector<uint8_t*> out ((size_t) layout.nb_channels);
+        for (int ch = 0; ch < layout.nb_channels; ++ch)
+            out[(size_t) ch] = reinterpret_cast<uint8_t*> (converted.getWritePointer (ch, convertedFrames));
+        const int made = swr_convert (converter, out.data(), room, input, count);
+        convertedFrames += std::max (0, made);
+        converted.setSize (layout.nb_channels, convertedFrames, true, false, true);
     }
 
     double fractionRead() const
@@ -239,7 +294,7 @@ juce::String FfmpegAudioFormat::problemWith (juce::InputStream& source)
 FfmpegAudioReader::FfmpegAudioReader (juce::InputStream* source, std::unique_ptr<Decoder> d)
     : juce::AudioFormatReader (source, "FFmpeg"), decoder (std::move (d))
 {
-    sampleRate = decoder->codec->sample_rate;
+    sampleRate = decoder->rate;
     numChannels = (unsigned int) std::max (0, decoder->layout.nb_channels);
     bitsPerSample = 32;
     usesFloatingPointData = true;
@@ -301,9 +356,10 @@ bool FfmpegAudioReader::decodeAll (const CarryOn& carryOn)
     {
         avcodec_send_packet (decoder->codec, nullptr);
         receive();
+        if (const auto* audio = decoder->flush())
+            append (*audio);
     }
-    const juce::int64 exact = decoder->framesByTheContainer();
-    lengthInSamples = exact >= 0 ? std::min (frames, exact) : frames;
+    lengthInSamples = decoder->lengthOf (frames);
     return whole;
 }
 

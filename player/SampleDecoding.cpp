@@ -103,8 +103,23 @@ void progress (const Controls& controls, double fraction)
         controls.setProgress (fraction);
 }
 
+// Whether a compressed file the framework's decoder read as nothing but zeros is silence indeed:
+// that decoder makes silence of what it cannot read, where FFmpeg's drop what they cannot decode.
+bool ffmpegDecodesAnyOf (const juce::AudioFormatReader& reader, const Controls& controls)
+{
+    const auto* read = dynamic_cast<const juce::FileInputStream*> (reader.input);
+    if (read == nullptr)
+        return false;
+    const std::unique_ptr<juce::AudioFormatReader> second (
+        FfmpegAudioFormat().createReaderFor (new juce::FileInputStream (read->getFile()), true));
+    auto* ffmpeg = dynamic_cast<FfmpegAudioReader*> (second.get());
+    return ffmpeg != nullptr && ffmpeg->decodeAll ([&] (juce::int64, double) { return ! cancelled (controls); })
+           && ffmpeg->lengthInSamples > 0;
+}
+
 // The first half of the progress is decoding, the second resampling; the reading starts at
-// `readFrom`, past what was decoded before.
+// `readFrom`, past what was decoded before. A compressed stream the framework's decoder reads as
+// nothing but zeros is refused unless FFmpeg decodes it.
 Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed, double readFrom,
                           const Controls& controls)
 {
@@ -116,8 +131,6 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
 
     juce::AudioBuffer<float> decoded (channels, inputFrames + tailFrames);
     decoded.clear (inputFrames, tailFrames);
-    // A compressed stream that decodes to nothing but zeros was not there: its decoder makes
-    // silence for what it cannot read.
     bool heard = ! compressed;
     for (int done = 0; done < inputFrames; done += sliceFrames)
     {
@@ -128,8 +141,8 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
         heard = heard || ! isSilent (decoded, done, count);
         progress (controls, readFrom + (0.5 - readFrom) * (done + count) / inputFrames);
     }
-    if (! heard)
-        return refuse ("nothing in it could be decoded");
+    if (! heard && ! ffmpegDecodesAnyOf (reader, controls))
+        return refuse (cancelled (controls) ? cancelledProblem : "nothing in it could be decoded");
 
     Result result;
     result.rate = rate;
@@ -228,9 +241,9 @@ Result decode (juce::AudioFormatReader& reader, const RateChoice& chooseRate, co
 
     try
     {
-        return decodeAndResample (reader, (int) frames, rate, layout.container == pcm_layout::Container::other,
-                                  whole != nullptr ? wholeShare : 0.0,
-                                  controls);
+        // FFmpeg's decoders give only what they decoded.
+        const bool compressed = layout.container == pcm_layout::Container::other && whole == nullptr;
+        return decodeAndResample (reader, (int) frames, rate, compressed, whole != nullptr ? wholeShare : 0.0, controls);
     }
     catch (const std::bad_alloc&)
     {

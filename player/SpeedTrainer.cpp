@@ -1,4 +1,5 @@
 #include "SpeedTrainer.h"
+#include "DecimalNumber.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,15 +33,6 @@ SpeedTrainerResult refused (std::string why)
     return { std::nullopt, std::move (why) };
 }
 
-std::optional<double> parsedNumber (const std::string& text)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod (begin, &end);
-    if (text.empty() || end != begin + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
 } // namespace
 
 SpeedTrainer::SpeedTrainer (double startPercent, double stepPercent, int repeatsPerSpeed, double targetPercent, int steps) noexcept
@@ -85,7 +77,7 @@ SpeedTrainerResult SpeedTrainer::parse (const std::string& text)
     double values[4] {};
     for (size_t i = 0; i < fields.size(); ++i)
     {
-        const auto value = parsedNumber (fields[i]);
+        const auto value = decimalNumber (fields[i]);
         if (! value)
             return refused (std::string (names[i]) + " '" + fields[i] + "' is not a number");
         values[i] = *value;

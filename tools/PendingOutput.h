@@ -21,6 +21,9 @@ public:
     explicit PendingOutput (const juce::File& output);
     ~PendingOutput();
 
+    // Where the render is written until it is committed.
+    juce::File folder() const { return temporary.getParentDirectory(); }
+
     // Hands the stream to a writer, which then owns it; it stays usable while the writer lives.
     juce::FileOutputStream* releaseStream() { return stream.release(); }
 

@@ -1,4 +1,5 @@
 #include "RenderOptions.h"
+#include "DecimalNumber.h"
 #include "SpeedLaw.h"
 
 #include <algorithm>
@@ -18,12 +19,10 @@ struct Failure
 
 double parseNumber (const std::string& option, const std::string& text)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod (begin, &end);
-    if (text.empty() || end != begin + text.size() || ! std::isfinite (value))
+    const auto value = decimalNumber (text);
+    if (! value)
         throw Failure { option + ": '" + text + "' is not a number" };
-    return value;
+    return *value;
 }
 
 double parseInRange (const std::string& option, const std::string& text, double low, double high,
@@ -35,12 +34,13 @@ double parseInRange (const std::string& option, const std::string& text, double 
     return value;
 }
 
-int parseWhole (const std::string& option, const std::string& text)
+// A whole number, as large as it was given: the caller says which range it must be in.
+double parseWhole (const std::string& option, const std::string& text)
 {
     const double value = parseNumber (option, text);
-    if (value != std::floor (value) || std::fabs (value) > 1.0e9)
+    if (value != std::floor (value))
         throw Failure { option + ": " + text + " is not a whole number" };
-    return (int) value;
+    return value;
 }
 
 using ValueSetter = std::function<void (Options&, const std::string& option, const std::string& value)>;
@@ -71,17 +71,17 @@ const std::map<std::string, ValueSetter>& valueOptions()
           } },
         { "--rate", [] (Options& o, const std::string& n, const std::string& v)
           {
-              const int rate = parseWhole (n, v);
+              const double rate = parseWhole (n, v);
               if (rate < lowestRate || rate > highestRate)
                   throw Failure { n + ": " + v + " is outside " + std::to_string (lowestRate) + ".." + std::to_string (highestRate) };
-              o.rate = rate;
+              o.rate = (int) rate;
           } },
         { "--repeat", [] (Options& o, const std::string& n, const std::string& v)
           {
-              const int repeats = parseWhole (n, v);
+              const double repeats = parseWhole (n, v);
               if (repeats < 1 || repeats > mostRepeats)
                   throw Failure { n + ": " + v + " is outside 1.." + std::to_string (mostRepeats) };
-              o.repeats = repeats;
+              o.repeats = (int) repeats;
           } },
         { "--trainer", [] (Options& o, const std::string& n, const std::string& v)
           {
@@ -94,10 +94,10 @@ const std::map<std::string, ValueSetter>& valueOptions()
         { "--tune-to", [] (Options& o, const std::string& n, const std::string& v) { o.tuneToHz = parseInRange (n, v, lowestTuneToHz, highestTuneToHz, "415..466"); } },
         { "--bits", [] (Options& o, const std::string& n, const std::string& v)
           {
-              const int bits = parseWhole (n, v);
+              const double bits = parseWhole (n, v);
               if (bits != 16 && bits != 24)
                   throw Failure { n + ": " + v + " is neither 16 nor 24" };
-              o.bits = bits;
+              o.bits = (int) bits;
           } },
     };
     return table;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -108,6 +109,11 @@ juce::File checkedInput (const std::string& path)
         throw cannotRead (path, "no such file");
     if (! file.hasReadAccess())
         throw cannotRead (path, "permission denied");
+    // A pipe or a device is read only once and may never end, while the decoders read the
+    // input more than once and seek in it: refused at once rather than waited on.
+    struct stat status {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && ! S_ISREG (status.st_mode))
+        throw cannotRead (path, "not a regular file (a pipe or a device); save it to a file first");
     return file;
 }
 
@@ -184,11 +190,17 @@ std::string duration (double seconds)
     return text;
 }
 
-std::string cents (double value, const char* format)
+std::string formatted (double value, const char* format)
 {
     char text[32];
     std::snprintf (text, sizeof text, format, value);
     return text;
+}
+
+// To a tenth; a value that rounds to zero is zero, never "-0.0".
+std::string cents (double value, const char* format)
+{
+    return formatted (std::round (value * 10.0) / 10.0 + 0.0, format);
 }
 
 // --analyse: the tuning, key and duration of INPUT at its own rate, for people or as JSON.
@@ -203,7 +215,7 @@ void analyse (const render_options::Options& options)
     {
         std::cout << "{\"tuningCents\": " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%.1f") : "null")
                   << ", \"key\": " << (key.empty() ? "null" : "\"" + key + "\"")
-                  << ", \"durationSeconds\": " << cents (seconds, "%.3f") << "}\n";
+                  << ", \"durationSeconds\": " << formatted (seconds, "%.3f") << "}\n";
         return;
     }
     std::cout << "tuning: " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%+.1f") + " cents from A4 = 440 Hz" : "cannot tell")
@@ -221,6 +233,25 @@ double fineTuneCents (const render_options::Options& options, const sample_decod
     return 1200.0 * std::log2 (*options.tuneToHz / 440.0) - *measured;
 }
 
+// Refused before a byte is written: a render that fills the disk fails only at its end, perhaps
+// hours later, with the disk full meanwhile. The header and rounding are left out, so that
+// only a render that surely cannot fit is refused.
+void checkRoom (const Player& player, const render_options::Options& options, int channels, const juce::File& folder)
+{
+    const double regionFrames = (double) (player.regionEnd.load() - player.regionStart.load());
+    double frames = 0.0;
+    for (int pass = 0; pass < options.repeats; ++pass)
+    {
+        const double percent = options.trainer ? options.trainer->speedForRepeat (pass) : options.speedPercent;
+        frames += regionFrames * 100.0 / std::abs (percent);
+    }
+    const double bytes = frames * channels * (options.bits / 8);
+    const juce::int64 free = folder.getBytesFreeOnVolume();
+    if (free > 0 && bytes > (double) free)
+        throw cannotWrite (options.output, "the render needs " + juce::File::descriptionOfSizeInBytes ((juce::int64) bytes).toStdString()
+                                               + " and its disk has " + juce::File::descriptionOfSizeInBytes (free).toStdString() + " free");
+}
+
 void render (const render_options::Options& options)
 {
     const juce::File input = checkedInput (options.input);
@@ -234,6 +265,7 @@ void render (const render_options::Options& options)
     if (! player.installSample (std::move (decoded.sample), rate, options.mode))
         throw cannotRead (options.input, "the engines cannot take it at " + std::to_string (rate) + " Hz");
     applySettings (player, options, rate, cents);
+    checkRoom (player, options, channels, output.folder());
 
     juce::FileOutputStream* stream = output.releaseStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (

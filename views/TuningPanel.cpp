@@ -49,7 +49,8 @@ TuningPanel::TuningPanel()
     fine.setSliderStyle (juce::Slider::LinearHorizontal);
     fine.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, rowHeight);
     fine.setRange (-fineTuneLimit, fineTuneLimit, 0.1);
-    fine.setNumDecimalPlacesToDisplay (1);
+    // To a tenth; a value that rounds to zero is zero, never "-0.0".
+    fine.textFromValueFunction = [] (double value) { return juce::String (std::round (value * 10.0) / 10.0 + 0.0, 1); };
     fine.setTextValueSuffix (" ct");
     fine.setDoubleClickReturnValue (true, 0.0);
     fine.setTooltip ("Fine tune of A and B in cents, on top of their pitch; double-click for 0");

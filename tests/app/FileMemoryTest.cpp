@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -114,25 +115,30 @@ TEST_F (FileMemoryTest, TimesGiveBackTheSameFrameAtAnyRate)
     }
 }
 
-TEST_F (FileMemoryTest, DamagedOrForeignRecordsAreIgnoredWithAMessage)
+// What is no record of this program's, or cannot be read at all, is left out whole, quickly and
+// without a crash: a file that never ends, nesting that would overflow the stack.
+TEST_F (FileMemoryTest, UnreadableOrForeignRecordsAreIgnoredWithAMessage)
 {
     const auto whole = juce::JSON::toString (file_record_json::toJson (everyFieldSet (audio)));
+    const auto file = memory.recordFile (fingerprint);
+    const auto path = file.getFullPathName().toStdString();
     struct Case
     {
         const char* what;
-        std::function<juce::String()> text;
+        std::function<void()> place;
         const char* reason;
     };
+    const auto text = [&] (juce::String t) { return [&, t] { file.replaceWithText (t); }; };
     const auto edited = [&] (std::function<void (juce::DynamicObject&)> edit)
     {
         return [&, edit]
         {
             auto json = juce::JSON::parse (whole);
             edit (*json.getDynamicObject());
-            return juce::JSON::toString (json);
+            file.replaceWithText (juce::JSON::toString (json));
         };
     };
-    const auto text = [] (juce::String t) { return [t] { return t; }; };
+    const auto linkTo = [&] (const char* target) { return [&, target] { ASSERT_EQ (::symlink (target, path.c_str()), 0); }; };
 
     const Case cases[] = {
         { "empty", text (""), "the record is not an object" },
@@ -141,32 +147,13 @@ TEST_F (FileMemoryTest, DamagedOrForeignRecordsAreIgnoredWithAMessage)
         { "a list", text ("[1, 2]"), "the record is not an object" },
         { "another format", edited ([] (auto& o) { o.setProperty ("format", "other-program"); }), "not a varnel-file-memory record" },
         { "no format", edited ([] (auto& o) { o.removeProperty ("format"); }), "not a varnel-file-memory record" },
-        { "a later version", edited ([] (auto& o) { o.setProperty ("version", 2); }), "version is not 1" },
-        { "the version as text", edited ([] (auto& o) { o.setProperty ("version", "1"); }), "version is not 1" },
-        { "a field missing", edited ([] (auto& o) { o.removeProperty ("speed"); }), "speed is not a number" },
-        { "a pitch as text", edited ([] (auto& o) { child (o, "a").setProperty ("pitch", "high"); }), "a.pitch is not a number" },
-        { "a non-finite number", edited ([] (auto& o) { o.setProperty ("mix", std::numeric_limits<double>::infinity()); }), "mix is not a number" },
-        { "a configuration as a number", edited ([] (auto& o) { o.setProperty ("b", 3); }), "b is not an object" },
-        { "a switch as a number", edited ([] (auto& o) { o.setProperty ("naturalise", 1); }), "naturalise is not true or false" },
-        { "the trainer's switch as text", edited ([] (auto& o) { child (o, "trainer").setProperty ("on", "yes"); }), "trainer.on is not true or false" },
-        { "repeats not whole", edited ([] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 2.5); }), "trainer.everyRepeats is not a whole number" },
-        { "a trainer too slow", edited ([] (auto& o) { child (o, "trainer").setProperty ("startPercent", 10); }), "trainer: START 10 is outside 25..400" },
-        { "a trainer stepping away", edited ([] (auto& o) { child (o, "trainer").setProperty ("stepPercent", -2.5); }), "trainer: STEP -2.5 moves away from TARGET 110" },
-        { "a trainer never repeating", edited ([] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 0); }), "trainer.everyRepeats is not 1..1000" },
-        { "loops as an object", edited ([] (auto& o) { o.setProperty ("loops", new juce::DynamicObject()); }), "loops is not a list" },
-        { "a loop as a number", edited ([] (auto& o) { o.getProperty ("loops").getArray()->set (1, 7); }), "loops[1] is not an object" },
-        { "a loop's name as a number", edited ([] (auto& o) { firstLoop (o).setProperty ("name", 5); }), "loops[0].name is not text" },
-        { "a loop ending at its start", edited ([] (auto& o) { firstLoop (o).setProperty ("end", 0.5); }), "loops[0].end is not after its start" },
-        { "a loop ending before its start", edited ([] (auto& o) { firstLoop (o).setProperty ("end", 0.25); }), "loops[0].end is not after its start" },
-        { "a loop before the file", edited ([] (auto& o) { firstLoop (o).setProperty ("start", -1.0); }), "loops[0].start is before the file's start" },
-        { "an active loop past the last", edited ([] (auto& o) { o.setProperty ("activeLoop", 3); }), "activeLoop is not one of the loops" },
-        { "a negative active loop", edited ([] (auto& o) { o.setProperty ("activeLoop", -1); }), "activeLoop is not one of the loops" },
-        { "a position before the file", edited ([] (auto& o) { o.setProperty ("position", -0.5); }), "position is before the file's start" },
-        { "a standstill", edited ([] (auto& o) { o.setProperty ("speed", 0); }), "speed 0% is neither" },
-        { "a speed in the gap", edited ([] (auto& o) { o.setProperty ("speed", 24.5); }), "speed 24.5% is neither" },
-        { "too fast", edited ([] (auto& o) { o.setProperty ("speed", 400.5); }), "speed 400.5% is neither" },
-        { "too fast backwards", edited ([] (auto& o) { o.setProperty ("speed", -150); }), "speed -150% is neither" },
-        { "a relative audio path", edited ([] (auto& o) { o.setProperty ("audioFile", "music/song.wav"); }), "audioFile is not an absolute path" },
+        { "the version as text", edited ([] (auto& o) { o.setProperty ("version", "1"); }), "its version is not a whole number from 1 on" },
+        { "version 0", edited ([] (auto& o) { o.setProperty ("version", 0); }), "its version is not a whole number from 1 on" },
+        { "nested 200000 deep", text ("{\"loops\": " + juce::String::repeatedString ("[", 200000)), "it nests deeper than 64 levels" },
+        { "larger than a megabyte", edited ([] (auto& o) { o.setProperty ("padding", juce::String::repeatedString (" ", 1 << 20)); }), "it is larger than 1.0 MB" },
+        { "a link to an endless device", linkTo ("/dev/zero"), "it is not a regular file" },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); }, "it is not a regular file" },
+        { "a folder", [&] { file.createDirectory(); }, "it is not a regular file" },
     };
 
     memoryFolder.createDirectory();
@@ -174,17 +161,115 @@ TEST_F (FileMemoryTest, DamagedOrForeignRecordsAreIgnoredWithAMessage)
     {
         SCOPED_TRACE (c.what);
         log.messages.clear();
-        memory.recordFile (fingerprint).replaceWithText (c.text());
+        c.place();
 
         EXPECT_FALSE (memory.recall (fingerprint).has_value());
         ASSERT_EQ (log.messages.size(), 1);
-        EXPECT_TRUE (log.messages[0].startsWith ("Ignored the settings kept in " + memory.recordFile (fingerprint).getFullPathName() + ": "))
-            << log.messages[0];
+        EXPECT_TRUE (log.messages[0].startsWith ("Ignored the settings kept in " + file.getFullPathName() + ": ")) << log.messages[0];
         EXPECT_TRUE (log.messages[0].contains (c.reason)) << log.messages[0];
+        ASSERT_TRUE (file.isDirectory() ? file.deleteRecursively() : file.deleteFile());
     }
 
-    ASSERT_TRUE (memory.remember (fingerprint, everyFieldSet (audio)).wasOk()) << "the next save mends it";
-    EXPECT_EQ (memory.recall (fingerprint), everyFieldSet (audio));
+    // Brackets in text are text, however many.
+    auto bracketed = everyFieldSet (audio);
+    bracketed.loops[0].name = juce::String::repeatedString ("[", 1000);
+    ASSERT_TRUE (memory.remember (fingerprint, bracketed).wasOk()) << "the next save mends it";
+    EXPECT_EQ (memory.recall (fingerprint), bracketed);
+}
+
+// A field that cannot be read is left at its default and said; every other field stands, and the
+// next save keeps them.
+TEST_F (FileMemoryTest, ABadFieldIsDroppedAndTheRestKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::DynamicObject&)> edit;
+        std::function<void (FileRecord&)> expected; // from everyFieldSet
+        const char* reason;
+    };
+    const FileRecord defaults;
+    const Case cases[] = {
+        { "a field missing", [] (auto& o) { o.removeProperty ("speed"); }, [&] (auto& r) { r.speed = defaults.speed; }, "speed is not a number" },
+        { "a pitch as text", [] (auto& o) { child (o, "a").setProperty ("pitch", "high"); }, [&] (auto& r) { r.a.pitch = defaults.a.pitch; }, "a.pitch is not a number" },
+        { "a non-finite number", [] (auto& o) { o.setProperty ("mix", std::numeric_limits<double>::infinity()); }, [&] (auto& r) { r.mix = defaults.mix; }, "mix is not a number" },
+        { "a configuration as a number", [] (auto& o) { o.setProperty ("b", 3); }, [&] (auto& r) { r.b = defaults.b; }, "b is not an object" },
+        { "a switch as a number", [] (auto& o) { o.setProperty ("naturalise", 1); }, [&] (auto& r) { r.naturalise = defaults.naturalise; }, "naturalise is not true or false" },
+        { "the trainer's switch as text", [] (auto& o) { child (o, "trainer").setProperty ("on", "yes"); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer.on is not true or false" },
+        { "repeats not whole", [] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 2.5); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer.everyRepeats is not a whole number" },
+        { "a trainer too slow", [] (auto& o) { child (o, "trainer").setProperty ("startPercent", 10); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer: START 10 is outside 25..400" },
+        { "a trainer stepping away", [] (auto& o) { child (o, "trainer").setProperty ("stepPercent", -2.5); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer: STEP -2.5 moves away from TARGET 110" },
+        { "a trainer never repeating", [] (auto& o) { child (o, "trainer").setProperty ("everyRepeats", 0); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer.everyRepeats is not 1..1000" },
+        { "the trainer as a list", [] (auto& o) { o.setProperty ("trainer", juce::Array<juce::var>()); }, [&] (auto& r) { r.trainer = defaults.trainer; }, "trainer is not an object" },
+        { "loops as an object", [] (auto& o) { o.setProperty ("loops", new juce::DynamicObject()); }, [&] (auto& r) { r.loops.clear(); r.activeLoop.reset(); }, "loops is not a list" },
+        // One bad loop goes alone; the active loop is still the one it named.
+        { "a loop as a number", [] (auto& o) { o.getProperty ("loops").getArray()->set (0, 7); }, [] (auto& r) { r.loops.erase (r.loops.begin()); r.activeLoop = 0; }, "loops[0] is not an object" },
+        { "a loop's name as a number", [] (auto& o) { firstLoop (o).setProperty ("name", 5); }, [] (auto& r) { r.loops.erase (r.loops.begin()); r.activeLoop = 0; }, "loops[0].name is not text" },
+        { "a loop ending at its start", [] (auto& o) { firstLoop (o).setProperty ("end", 0.5); }, [] (auto& r) { r.loops.erase (r.loops.begin()); r.activeLoop = 0; }, "loops[0].end is not after its start" },
+        { "a loop ending before its start", [] (auto& o) { firstLoop (o).setProperty ("end", 0.25); }, [] (auto& r) { r.loops.erase (r.loops.begin()); r.activeLoop = 0; }, "loops[0].end is not after its start" },
+        { "a loop before the file", [] (auto& o) { firstLoop (o).setProperty ("start", -1.0); }, [] (auto& r) { r.loops.erase (r.loops.begin()); r.activeLoop = 0; }, "loops[0].start is before the file's start" },
+        { "the active loop dropped", [] (auto& o) { o.getProperty ("loops").getArray()->set (1, 7); }, [] (auto& r) { r.loops.erase (r.loops.begin() + 1); r.activeLoop.reset(); }, "loops[1] is not an object; activeLoop is not one of the loops" },
+        { "an active loop past the last", [] (auto& o) { o.setProperty ("activeLoop", 3); }, [] (auto& r) { r.activeLoop.reset(); }, "activeLoop is not one of the loops" },
+        { "a negative active loop", [] (auto& o) { o.setProperty ("activeLoop", -1); }, [] (auto& r) { r.activeLoop.reset(); }, "activeLoop is not one of the loops" },
+        { "a position before the file", [] (auto& o) { o.setProperty ("position", -0.5); }, [&] (auto& r) { r.position = defaults.position; }, "position is before the file's start" },
+        { "a standstill", [] (auto& o) { o.setProperty ("speed", 0); }, [&] (auto& r) { r.speed = defaults.speed; }, "speed 0% is neither a forwards nor a backwards speed" },
+        { "a speed in the gap", [] (auto& o) { o.setProperty ("speed", 24.5); }, [&] (auto& r) { r.speed = defaults.speed; }, "speed 24.5% is neither a forwards nor a backwards speed" },
+        { "too fast", [] (auto& o) { o.setProperty ("speed", 400.5); }, [&] (auto& r) { r.speed = defaults.speed; }, "speed 400.5% is neither a forwards nor a backwards speed" },
+        { "too fast backwards", [] (auto& o) { o.setProperty ("speed", -150); }, [&] (auto& r) { r.speed = defaults.speed; }, "speed -150% is neither a forwards nor a backwards speed" },
+        { "a relative audio path", [] (auto& o) { o.setProperty ("audioFile", "music/song.wav"); }, [] (auto& r) { r.audioFile = juce::File(); }, "audioFile is not an absolute path" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log.messages.clear();
+        placeRecord (c.edit);
+        auto expected = everyFieldSet (audio);
+        c.expected (expected);
+
+        EXPECT_EQ (memory.recall (fingerprint), expected);
+        ASSERT_EQ (log.messages.size(), 1);
+        EXPECT_EQ (log.messages[0], "Left at their defaults some settings kept in " + memory.recordFile (fingerprint).getFullPathName() + ": " + c.reason)
+            << log.messages[0];
+    }
+
+    // Each bad field is said; the next save writes what was kept.
+    log.messages.clear();
+    placeRecord ([] (auto& o) { o.setProperty ("mix", "half"); o.setProperty ("position", -1); });
+    const auto kept = memory.recall (fingerprint);
+    ASSERT_TRUE (kept.has_value());
+    EXPECT_TRUE (log.messages[0].endsWith (": position is before the file's start; mix is not a number")) << log.messages[0];
+    ASSERT_TRUE (memory.remember (fingerprint, *kept).wasOk());
+    EXPECT_EQ (memory.recall (fingerprint), kept);
+}
+
+// A later version may keep what this one does not know: its record is read as far as this one
+// can, said once, and never replaced.
+TEST_F (FileMemoryTest, ARecordOfALaterVersionIsReadAndNeverReplaced)
+{
+    placeRecord ([] (auto& o) { o.setProperty ("version", 2); o.setProperty ("speed", 500); o.setProperty ("colour", "red"); });
+    const auto written = memory.recordFile (fingerprint).loadFileAsString();
+    auto expected = everyFieldSet (audio);
+    expected.speed = FileRecord().speed;
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE ("opening " + std::to_string (opening));
+        EXPECT_EQ (memory.recall (fingerprint), expected);
+        const auto notices = memory.takeNotices();
+        if (opening == 0)
+        {
+            ASSERT_EQ (notices.size(), 1);
+            EXPECT_EQ (notices[0], "The settings of song.wav were kept by a later version of Varnel: they are used as far as "
+                                   "this version knows them, and changes to them are not kept.");
+        }
+        else
+        {
+            EXPECT_TRUE (notices.isEmpty()) << "said once";
+        }
+        EXPECT_TRUE (memory.remember (fingerprint, FileRecord()).wasOk());
+        EXPECT_EQ (memory.recordFile (fingerprint).loadFileAsString(), written);
+    }
 }
 
 // A setting past its control's end reads as that end; the rest of the record stands.

@@ -1,8 +1,13 @@
 #include "AppFixture.h"
+#include "Preferences.h"
+#include "ScratchFolder.h"
 #include "WindowPlacement.h"
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app_test;
 
@@ -241,4 +246,150 @@ TEST_F (AppPreferences, AKeptPlacementComesBackAndAHugeOneFitsTheScreen)
         restorePlacement (window, kept);
         EXPECT_TRUE (screen.contains (window.getBounds())) << kept << ": " << window.getBounds().toString();
     }
+}
+
+namespace
+{
+class StoredPreferences : public ::testing::Test
+{
+protected:
+    const ScratchFolder scratch;
+    const juce::File storage = scratch.folder.getChildFile ("storage");
+    const juce::File file = storage.getChildFile ("VarnelProperties.xml");
+    const std::string path = file.getFullPathName().toStdString();
+};
+} // namespace
+
+// A file that cannot be read is renamed beside it, kept as it was, and said once; the defaults
+// stand and the next change writes a new file. Nothing blocks or overflows the stack.
+TEST_F (StoredPreferences, ADamagedFileIsSetAsideAndSaidOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> place;
+        const char* reason;
+    };
+    const auto text = [&] (juce::String t) { return [&, t] { ASSERT_TRUE (file.replaceWithText (t)); }; };
+    const Case cases[] = {
+        { "not XML", text ("not xml <at all"), "" },
+        { "cut short", text ("<?xml version=\"1.0\"?>\n<prop>\n  <VALUE name=\"open\" val=\"/ho"), "" },
+        { "nested 200000 deep", text (juce::String::repeatedString ("<a>", 200000)), "it nests deeper than 64 levels" },
+        { "a processing instruction in the text", text ("<prop>x<?pi ?>y</prop>"), "it holds a processing instruction inside its document" },
+        { "not UTF-8", [&] { ASSERT_TRUE (file.replaceWithData ("<prop>\xff\xff</prop>", 15)); }, "it is not UTF-8 text" },
+        { "larger than a megabyte", text ("<prop><VALUE name=\"recent\" val=\"" + juce::String::repeatedString ("/x&#10;", 200000) + "\"/></prop>"),
+          "it is larger than 1.0 MB" },
+        { "a link to an endless device", [&] { ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0); }, "it is not a regular file" },
+        { "a dangling link", [&] { ASSERT_EQ (::symlink ("nowhere", path.c_str()), 0); }, "No such file or directory" },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); }, "it is not a regular file" },
+    };
+    const auto aside = storage.getChildFile ("VarnelProperties-damaged.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        storage.createDirectory();
+        c.place();
+        const auto before = file.isSymbolicLink() ? file.getLinkedTarget().getFullPathName() : juce::String();
+        const bool regular = std::filesystem::is_regular_file (std::filesystem::symlink_status (path));
+        const auto content = regular ? file.loadFileAsString() : juce::String();
+
+        Preferences preferences (storage);
+        EXPECT_EQ (preferences.values().getValue ("open"), juce::File::getCurrentWorkingDirectory().getFullPathName());
+        const auto notices = preferences.takeNotices();
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_TRUE (notices[0].startsWith ("The preferences in " + file.getFullPathName() + " could not be read (")) << notices[0];
+        EXPECT_TRUE (notices[0].contains (c.reason)) << notices[0];
+        EXPECT_TRUE (notices[0].endsWith ("they are kept as VarnelProperties-damaged.xml and the defaults are used.")) << notices[0];
+        EXPECT_TRUE (preferences.changesKept());
+
+        EXPECT_TRUE (aside.isSymbolicLink() || aside.exists());
+        if (aside.isSymbolicLink())
+        {
+            EXPECT_EQ (aside.getLinkedTarget().getFullPathName(), before);
+        }
+        else if (regular)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), content) << "kept as it was";
+        }
+
+        preferences.outputChosen (scratch.folder.getChildFile ("out.wav"));
+        EXPECT_TRUE (preferences.takeNotices().isEmpty()) << "said once";
+        EXPECT_EQ (Preferences (storage).values().getValue ("save"), scratch.folder.getFullPathName());
+        ASSERT_TRUE (storage.deleteRecursively());
+    }
+}
+
+// A second damaged file does not replace the first one set aside.
+TEST_F (StoredPreferences, EveryDamagedFileIsKept)
+{
+    storage.createDirectory();
+    for (const auto* damage : { "first <", "second <" })
+    {
+        ASSERT_TRUE (file.replaceWithText (damage));
+        Preferences preferences (storage);
+        preferences.write();
+    }
+    EXPECT_EQ (storage.getChildFile ("VarnelProperties-damaged.xml").loadFileAsString(), "first <");
+    EXPECT_EQ (storage.getChildFile ("VarnelProperties-damaged(2).xml").loadFileAsString(), "second <");
+}
+
+// A damaged file in storage that cannot be written stays as it was: never replaced, and said.
+TEST_F (StoredPreferences, ADamagedFileThatCannotBeSetAsideIsNeverReplaced)
+{
+    storage.createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("damaged <"));
+    const auto user = ::geteuid();
+    ASSERT_TRUE (storage.setReadOnly (true));
+    if (user == 0) // the superuser writes into read-only folders
+    {
+        ASSERT_EQ (::seteuid (65534), 0);
+    }
+    Preferences preferences (storage);
+    preferences.outputChosen (scratch.folder.getChildFile ("out.wav"));
+    if (user == 0)
+    {
+        ASSERT_EQ (::seteuid (0), 0);
+    }
+    ASSERT_TRUE (storage.setReadOnly (false));
+
+    EXPECT_FALSE (preferences.changesKept());
+    const auto notices = preferences.takeNotices();
+    ASSERT_EQ (notices.size(), 1);
+    EXPECT_TRUE (notices[0].endsWith (" and could not be set aside: the defaults are used, and changes are not kept.")) << notices[0];
+    preferences.engineModeChosen (EngineMode::classic);
+    EXPECT_EQ (file.loadFileAsString(), "damaged <");
+    EXPECT_EQ (storage.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+// Read-only storage: every change stays in memory, and the window learns once that none is kept;
+// once writing works again, changes are kept again.
+TEST_F (StoredPreferences, StorageThatCannotBeWrittenIsSaidOnce)
+{
+    Preferences preferences (storage);
+    preferences.write();
+    ASSERT_TRUE (preferences.changesKept());
+
+    const auto user = ::geteuid();
+    ASSERT_TRUE (storage.setReadOnly (true));
+    if (user == 0) // the superuser writes into read-only folders
+    {
+        ASSERT_EQ (::seteuid (65534), 0);
+    }
+    preferences.outputChosen (scratch.folder.getChildFile ("a/out.wav"));
+    preferences.outputChosen (scratch.folder.getChildFile ("b/out.wav"));
+    if (user == 0)
+    {
+        ASSERT_EQ (::seteuid (0), 0);
+    }
+    ASSERT_TRUE (storage.setReadOnly (false));
+
+    EXPECT_FALSE (preferences.changesKept());
+    EXPECT_EQ (preferences.values().getValue ("save"), scratch.folder.getChildFile ("b").getFullPathName()) << "kept in memory";
+    EXPECT_EQ (preferences.takeNotices(),
+               juce::StringArray ("Changes to the preferences cannot be kept: " + file.getFullPathName() + " cannot be written."));
+    EXPECT_TRUE (preferences.takeNotices().isEmpty());
+
+    preferences.engineModeChosen (EngineMode::classic);
+    EXPECT_TRUE (preferences.changesKept());
+    EXPECT_EQ (Preferences (storage).values().getValue ("save"), scratch.folder.getChildFile ("b").getFullPathName());
 }

@@ -65,3 +65,20 @@ TEST_F (RecentFiles, KeptBetweenRunsListingOnlyFilesThatExist)
     ASSERT_TRUE (settings.replaceWithText (edited.createXml ("prop")->toString()));
     EXPECT_EQ (Preferences (storage).recentFiles(), songs ({ 0 }));
 }
+
+// Only the lines up to the tenth path are read: a list of a hundred thousand lines (hand-made or
+// damaged) is as quick to start with as one of ten.
+TEST_F (RecentFiles, AHundredThousandLinesGiveTheirFirstPaths)
+{
+    for (int i = 0; i < 12; ++i)
+        scratch.file ("songs/" + juce::String (i) + ".wav", "audio");
+    juce::StringArray lines;
+    for (int i = 0; i < 100000; ++i)
+        lines.add (i % 1000 == 999 ? song ((i / 1000) % 12).getFullPathName() : juce::String ("x"));
+
+    juce::PropertySet edited;
+    edited.setValue ("recent", lines.joinIntoString ("\n"));
+    storage.createDirectory();
+    ASSERT_TRUE (storage.getChildFile ("VarnelProperties.xml").replaceWithText (edited.createXml ("prop")->toString()));
+    EXPECT_EQ (Preferences (storage).recentFiles(), songs ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+}

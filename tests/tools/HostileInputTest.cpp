@@ -6,6 +6,8 @@
 #include "RenderFixture.h"
 
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -85,6 +87,44 @@ juce::MemoryBlock floatWavWith (float value, int every)
     return wav (audio, 32);
 }
 
+// What `command` (the ffmpeg program, or lame) makes of the audio given as `source.wav` beside
+// `file`; the command names the file it makes "OUT".
+juce::MemoryBlock encodedBy (const juce::File& file, const std::string& command, const juce::AudioBuffer<float>& audio)
+{
+    const auto folder = file.getParentDirectory();
+    const auto source = folder.getChildFile ("source.wav"), made = folder.getChildFile ("made." + file.getFileExtension().substring (1));
+    const auto bytes = wav (audio);
+    source.replaceWithData (bytes.getData(), bytes.getSize());
+    std::string line = "cd " + shellQuoted (folder.getFullPathName().toStdString()) + " && ";
+    for (size_t at = 0; at < command.size(); ++at)
+        line += command.compare (at, 3, "OUT") == 0 ? (at += 2, made.getFileName().toStdString()) : std::string (1, command[at]);
+    EXPECT_EQ (std::system ((line + " >/dev/null 2>&1").c_str()), 0) << line;
+    juce::MemoryBlock result;
+    made.loadFileAsData (result);
+    source.deleteFile();
+    made.deleteFile();
+    return result;
+}
+
+juce::AudioBuffer<float> silence (int channels, double seconds)
+{
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * toneRate));
+    audio.clear();
+    return audio;
+}
+
+// The big-endian 32-bit field `offset` bytes into the MP4 box `box`.
+juce::MemoryBlock withBoxField (juce::MemoryBlock bytes, const char* box, size_t offset, uint32_t value)
+{
+    const size_t at = offsetOf (bytes, box) + offset;
+    for (int i = 0; i < 4; ++i)
+        bytes[at + (size_t) i] = (char) (value >> (8 * (3 - i)));
+    return bytes;
+}
+
+// The media header's time scale and duration, after its name, version and two times.
+constexpr size_t mdhdTimeScale = 16, mdhdDuration = 20;
+
 // ---- the corpus
 
 using Maker = std::function<void (const juce::File&)>;
@@ -95,6 +135,35 @@ Maker bytesOf (std::function<juce::MemoryBlock()> make)
         const auto bytes = make();
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     };
+}
+
+Maker fifo()
+{
+    return [] (const juce::File& file) { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); };
+}
+
+Maker linkTo (const char* target)
+{
+    return [target] (const juce::File& file) { ASSERT_EQ (::symlink (target, file.getFullPathName().toRawUTF8()), 0); };
+}
+
+Maker madeBy (const std::string& command, std::function<juce::AudioBuffer<float>()> audio,
+              std::function<juce::MemoryBlock (juce::MemoryBlock)> edit = [] (juce::MemoryBlock b) { return b; })
+{
+    return [=] (const juce::File& file) {
+        const auto bytes = edit (encodedBy (file, command, audio()));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+}
+
+// Two MP3 files end to end, as a careless joiner makes them: 44.1 kHz stereo, then 8 kHz mono.
+void writeJoinedMp3 (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory().getFullPathName().toStdString();
+    const std::string line = "cd " + shellQuoted (folder) + " && ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=44100 "
+                             "-ac 2 first.mp3 && ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=0.5:sample_rate=8000 second.mp3 "
+                             "&& cat first.mp3 second.mp3 > " + shellQuoted (file.getFileName().toStdString()) + " && rm first.mp3 second.mp3";
+    ASSERT_EQ (std::system (line.c_str()), 0);
 }
 
 // A valid header that claims 3.1 hours of 8-bit mono at 192 kHz.
@@ -111,6 +180,8 @@ struct CorpusCase
     int status;
     std::string refusal; // the reason given, after "cannot read 'FILE': "
     double seconds;      // a render's length; 0 when the decoder cannot know it
+    int allowance = hopAllowance; // frames the length may be off by
+    bool silent = false; // a render of silence, which must stay silence
 };
 
 const size_t aiffCommon = 12, aiffSound = 38; // where the writer puts its COMM and SSND chunks
@@ -155,6 +226,27 @@ std::vector<CorpusCase> corpus()
         { "Mp3", "mp3", bytesOf ([] { return mpeg_test::layerOneTone (1.0); }), 0, "", 0 },
         { "Mp3CutBy2Percent", "mp3", bytesOf ([] { auto b = mpeg_test::layerOneTone (1.0); return cut (b, b.getSize() * 49 / 50); }), 0, "", 0 },
         { "Mp3WithFlippedBytes", "mp3", bytesOf ([] { return flipped (mpeg_test::layerOneTone (1.0), 4, 13); }), 0, "", 0 },
+        // Silence is audio, however well it compresses.
+        { "FlacOfSilence", "flac", bytesOf ([] { return encoded<FlacAudioFormat> (silence (2, 1.0)); }), 0, "", 1.0, hopAllowance, true },
+        { "M4aOfSilence", "m4a", madeBy ("ffmpeg -nostdin -i source.wav -c:a aac OUT", [] { return silence (1, 1.0); }), 0, "", 1.0, hopAllowance, true },
+        { "Mp3OfSilence", "mp3", madeBy ("lame --quiet source.wav OUT", [] { return silence (1, 1.0); }), 0, "", 1.0, hopAllowance, true },
+        // A container's length is a hint: what decodes is there.
+        { "M4aLastingOneFrame", "m4a", madeBy ("ffmpeg -nostdin -i source.wav -c:a aac OUT", [] { return tone (1); },
+                                                [] (auto b) { return withBoxField (b, "mdhd", mdhdDuration, 1); }), 0, "", toneSeconds, 3072 },
+        { "M4aInAnotherTimeScale", "m4a", madeBy ("ffmpeg -nostdin -i source.wav -c:a aac OUT", [] { return tone (1); },
+                                                   [] (auto b) { return withBoxField (b, "mdhd", mdhdTimeScale, 44 * 44100); }), 0, "", toneSeconds, 3072 },
+        // Every frame at its own rate and layout: the second half at 8 kHz mono is as long as the first.
+        { "Mp3ChangingRateMidStream", "mp3", writeJoinedMp3, 0, "", 2 * toneSeconds, 8192 },
+        // Cut short: said as such.
+        { "M4aCutInTheMiddle", "m4a", madeBy ("ffmpeg -nostdin -i source.wav -c:a aac OUT", [] { return tone (1); },
+                                               [] (auto b) { return cut (b, b.getSize() / 2); }), 1,
+          "the file is cut short or damaged: it cannot be read as QuickTime / MOV", 0 },
+        { "AdtsCutInItsFirstFrame", "aac", madeBy ("ffmpeg -nostdin -i source.wav -c:a aac -f adts OUT", [] { return tone (1); },
+                                                    [] (auto b) { return cut (b, 100); }), 1,
+          "the file is cut short or damaged: the format of its audio cannot be read", 0 },
+        // Inputs that never end, or end only when a writer comes: refused at once.
+        { "Fifo", "wav", fifo(), 1, "not a regular file (a pipe or a device); save it to a file first", 0 },
+        { "LinkToAnEndlessDevice", "wav", linkTo ("/dev/zero"), 1, "not a regular file (a pipe or a device); save it to a file first", 0 },
     };
 }
 
@@ -186,10 +278,17 @@ TEST_F (VarnelRender, HostileInputsRenderOrAreRefusedInOneLine)
             if (audio.has_value())
             {
                 EXPECT_TRUE (allFinite (audio->samples));
-                EXPECT_GT (audio->samples.getMagnitude (0, audio->frames()), 0.01f) << "silent";
+                if (c.silent)
+                {
+                    EXPECT_LT (audio->samples.getMagnitude (0, audio->frames()), 1.0e-4f);
+                }
+                else
+                {
+                    EXPECT_GT (audio->samples.getMagnitude (0, audio->frames()), 0.01f) << "silent";
+                }
                 if (c.seconds > 0)
                 {
-                    EXPECT_NEAR (audio->frames(), c.seconds * audio->rate, hopAllowance);
+                    EXPECT_NEAR (audio->frames(), c.seconds * audio->rate, c.allowance);
                 }
             }
         }
@@ -206,5 +305,26 @@ TEST_F (VarnelRender, HostileInputsRenderOrAreRefusedInOneLine)
         input.deleteFile();
         output.deleteFile();
     }
+}
+// An output that cannot fit on its disk (here a thousand repeats at quarter speed) is refused
+// before the render starts, leaving nothing behind.
+TEST_F (VarnelRender, AnOutputLargerThanTheFreeSpaceIsRefusedBeforeWriting)
+{
+    const double rate = 192000.0;
+    const double bytesPerInputFrame = 4 * 1000 * 3; // quarter speed, repeats, 24-bit mono
+    const double free = (double) folder.getBytesFreeOnVolume();
+    const double frames = free / bytesPerInputFrame + rate;
+    if (frames > 1.0e9)
+        GTEST_SKIP() << "more free space than a test input can outgrow";
+
+    const auto input = folder.getChildFile ("long.wav"), output = folder.getChildFile ("out.wav");
+    writeHollowWav (input, rate, (uint32_t) frames);
+    const Outcome run = runRender ({ input.getFullPathName().toStdString(), output.getFullPathName().toStdString(), "--speed", "25",
+                                     "--repeat", "1000", "--bits", "24" });
+    EXPECT_EQ (run.status, 1);
+    EXPECT_EQ (run.messages.rfind ("varnel-render: cannot write '" + output.getFullPathName().toStdString() + "': the render needs ", 0), 0u)
+        << run.messages;
+    EXPECT_NE (run.messages.find (" free\n"), std::string::npos) << run.messages;
+    EXPECT_EQ (fileNames (folder), std::vector<std::string> { "long.wav" });
 }
 } // namespace

@@ -81,6 +81,20 @@ TEST_F (TuningPanelView, TheFineTuneIsTypedInCentsWithinFiftyAndSetWithoutACallb
     EXPECT_EQ (fine().getDoubleClickReturnValue(), 0.0);
 }
 
+// "tune to 440" on a recording a few hundredths of a cent flat sets such a fine tune: it reads as
+// zero, with no sign.
+TEST_F (TuningPanelView, TheFineTuneReadsToATenthAndZeroHasNoSign)
+{
+    for (const auto& [cents, text] : { std::pair { -0.04, "0.0 ct" }, { -0.0, "0.0 ct" }, { 0.04, "0.0 ct" }, { -0.06, "-0.1 ct" },
+                                       { 12.34, "12.3 ct" }, { -50.0, "-50.0 ct" } })
+    {
+        SCOPED_TRACE (cents);
+        panel.setFineTune (cents);
+        EXPECT_EQ (fine().getTextFromValue (cents), text);
+        EXPECT_EQ (fine().getTextFromValue (fine().getValue()), text);
+    }
+}
+
 TEST_F (TuningPanelView, TheKeyLineShowsWhatItIsGiven)
 {
     panel.setKeyText ("D minor -> E minor at +2");

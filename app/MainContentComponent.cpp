@@ -206,6 +206,18 @@ void MainContentComponent::takeBackgroundWork()
             showMidiNotes();
     }
     showLoadProgress();
+    showNotices();
+}
+
+void MainContentComponent::showNotices()
+{
+    // One message at a time: they wait while another is open.
+    if (juce::Component::getCurrentlyModalComponent() != nullptr)
+        return;
+    auto notices = model.preferences().takeNotices();
+    notices.addArray (session.takeNotices());
+    if (! notices.isEmpty())
+        alerts::showProblem (*this, "Your settings", notices.joinIntoString ("\n\n"));
 }
 
 void MainContentComponent::runMidi (const MidiMapping::Action& action)

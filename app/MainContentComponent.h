@@ -71,6 +71,9 @@ private:
     void showTimes();
     void showTrainer();
     void showLoadProgress();
+    // What the storage has to tell the user (a damaged file set aside, changes that cannot be
+    // kept), each once.
+    void showNotices();
 
     void open (const juce::File& file);
     void opened (FileOpener::Opened& opened);

@@ -49,7 +49,7 @@ Preferences::Preferences (const juce::File& storageFolder)
         return;
     if (problem.isNotEmpty())
         setAside (problem);
-    properties.setValue ("open", juce::File::getCurrentWorkingDirectory().getFullPathName());
+    properties.setValue ("open", juce::String());
     properties.setValue ("save", juce::String());
 }
 
@@ -134,8 +134,12 @@ void Preferences::windowPlaced (const juce::String& placement)
 
 juce::File Preferences::dialogFolder (const juce::String& key) const
 {
-    const juce::File folder (properties.getValue (key));
-    return folder.exists() ? folder : juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto kept = properties.getValue (key);
+    if (juce::File::isAbsolutePath (kept) && juce::File (kept).isDirectory())
+        return juce::File (kept);
+    // Where music is kept, rather than wherever the program happened to be started from.
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void Preferences::write()

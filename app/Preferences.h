@@ -19,8 +19,7 @@
 class Preferences final
 {
 public:
-    // Reads the file in storageFolder; without a readable one "open" is the working folder and
-    // "save" is empty.
+    // Reads the file in storageFolder; without a readable one "open" and "save" are empty.
     explicit Preferences (const juce::File& storageFolder);
 
     static constexpr int recentLimit = 10;
@@ -45,7 +44,8 @@ public:
     void windowPlaced (const juce::String& placement);
     juce::String windowPlacement() const { return properties.getValue ("window"); }
 
-    // The folder a dialog starts in: the one kept under key, or the desktop when that is gone.
+    // The folder a dialog starts in: the one kept under key; when none is, or it is gone, the
+    // user's Music folder, else the home folder.
     juce::File dialogFolder (const juce::String& key) const;
 
     const juce::PropertySet& values() const noexcept { return properties; }

@@ -116,6 +116,8 @@ public:
     // `immediately` is true; says why in the log when it cannot.
     void rememberIfSettled (juce::uint32 nowMilliseconds, bool immediately = false);
     static constexpr juce::uint32 pauseMilliseconds = 500;
+    // What the file memory has to tell the user (a record kept by a later version), each once.
+    juce::StringArray takeNotices() const { return memory.takeNotices(); }
 
 private:
     void applySound();

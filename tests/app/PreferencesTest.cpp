@@ -40,25 +40,30 @@ protected:
 };
 } // namespace
 
-TEST_F (AppPreferences, WithoutAReadableFileOpenIsTheWorkingFolderAndSaveIsEmpty)
+// With nothing kept the dialogs start where music is kept, not wherever the program was started.
+TEST_F (AppPreferences, WithoutAReadableFileTheDialogsStartInTheMusicFolderOrHome)
 {
-    const auto workingFolder = juce::File::getCurrentWorkingDirectory().getFullPathName();
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto first = music.isDirectory() ? music : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     for (const auto& content : { std::optional<juce::String>(), std::optional<juce::String> ("not xml <at all") })
     {
         SCOPED_TRACE (content ? "unreadable file" : "no file");
         restartWith (content);
         EXPECT_EQ (juce::PropertySet (ui->preferences).getAllProperties().getAllKeys(), juce::StringArray ({ "open", "save" }));
-        EXPECT_EQ (ui->preferences.getValue ("open"), workingFolder);
+        EXPECT_EQ (ui->preferences.getValue ("open"), "");
         EXPECT_EQ (ui->preferences.getValue ("save"), "");
+        for (const auto* key : { "open", "save" })
+            EXPECT_EQ (model->preferences().dialogFolder (key), first) << key;
 
         destroy();
         EXPECT_EQ (preferencesFile().loadFileAsString(),
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
                    "<prop>\r\n"
-                   "  <VALUE name=\"open\" val=\"" + workingFolder + "\"/>\r\n"
+                   "  <VALUE name=\"open\" val=\"\"/>\r\n"
                    "  <VALUE name=\"save\" val=\"\"/>\r\n"
                    "</prop>\r\n");
+        dismissMessages();
         build();
     }
 }
@@ -248,6 +253,19 @@ TEST_F (AppPreferences, AKeptPlacementComesBackAndAHugeOneFitsTheScreen)
     }
 }
 
+// The window says once that damaged preferences were set aside.
+TEST_F (AppPreferences, TheWindowSaysOnceThatDamagedPreferencesWereSetAside)
+{
+    dismissMessages();
+    restartWith (juce::String ("not xml <at all"));
+    pumpMessages();
+    EXPECT_EQ (shownMessageTitle(), "Your settings");
+    EXPECT_TRUE (shownMessageText().contains ("VarnelProperties-damaged.xml")) << shownMessageText();
+    dismissMessages();
+    pumpMessages();
+    EXPECT_EQ (shownMessage(), nullptr) << "once";
+}
+
 namespace
 {
 class StoredPreferences : public ::testing::Test
@@ -294,7 +312,7 @@ TEST_F (StoredPreferences, ADamagedFileIsSetAsideAndSaidOnce)
         const auto content = regular ? file.loadFileAsString() : juce::String();
 
         Preferences preferences (storage);
-        EXPECT_EQ (preferences.values().getValue ("open"), juce::File::getCurrentWorkingDirectory().getFullPathName());
+        EXPECT_EQ (preferences.values().getValue ("open"), "");
         const auto notices = preferences.takeNotices();
         ASSERT_EQ (notices.size(), 1);
         EXPECT_TRUE (notices[0].startsWith ("The preferences in " + file.getFullPathName() + " could not be read (")) << notices[0];

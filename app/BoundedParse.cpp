@@ -8,15 +8,31 @@ namespace bounded_parse
 namespace
 {
 const juce::String tooDeep = "it nests deeper than " + juce::String (mostDepth) + " levels";
+// The JSON parser reads a number's digits before its point or exponent into a 64-bit integer,
+// which more digits overflow: no number the program writes has nearly as many.
+constexpr int mostDigits = 18;
 
-// Counts the open brackets and braces outside strings; an unbalanced text is the parser's to refuse.
-bool jsonWithinDepth (const juce::String& text)
+// Why the framework's JSON parser must not be given the text; empty when it may. Counts the open
+// brackets and braces outside strings, and the digits of a number's whole part; an unbalanced
+// text is the parser's to refuse.
+juce::String jsonProblem (const juce::String& text)
 {
-    int depth = 0;
-    bool inString = false;
+    int depth = 0, digits = 0;
+    bool inString = false, inFraction = false; // after a point or an exponent's letter
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
+        const bool digit = c >= '0' && c <= '9';
+        if (! inString)
+        {
+            if (c == '.' || c == 'e' || c == 'E')
+                inFraction = true;
+            else if (! digit && c != '-' && c != '+')
+                inFraction = false;
+            digits = digit && ! inFraction ? digits + 1 : 0;
+            if (digits > mostDigits)
+                return "it holds a number of more than " + juce::String (mostDigits) + " digits";
+        }
         if (inString)
         {
             if (c == '\\')
@@ -32,12 +48,12 @@ bool jsonWithinDepth (const juce::String& text)
         else if (c == '[' || c == '{')
         {
             if (++depth > mostDepth)
-                return false;
+                return tooDeep;
         }
         else if (c == ']' || c == '}')
             --depth;
     }
-    return true;
+    return {};
 }
 
 // Why the framework's XML parser must not be given the text; empty when it may. Refuses a
@@ -103,8 +119,8 @@ juce::String xmlProblem (const std::string& text)
 
 juce::Result json (const juce::String& text, juce::var& parsed)
 {
-    if (! jsonWithinDepth (text))
-        return juce::Result::fail (tooDeep);
+    if (const auto problem = jsonProblem (text); problem.isNotEmpty())
+        return juce::Result::fail (problem);
     return juce::JSON::parse (text, parsed);
 }
 

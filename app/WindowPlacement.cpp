@@ -23,10 +23,22 @@ void PlacementKeeper::timerCallback()
         window.setSize (wanted.getWidth(), wanted.getHeight());
 }
 
+namespace
+{
+// The framework reads the numbers into an int, which a longer one overflows.
+bool numbersFit (const juce::String& kept)
+{
+    for (const auto& token : juce::StringArray::fromTokens (kept, " ", {}))
+        if (token.trimCharactersAtStart ("-").length() > 9 && token.containsOnly ("-0123456789"))
+            return false;
+    return true;
+}
+} // namespace
+
 void restorePlacement (juce::ResizableWindow& window, const juce::String& kept)
 {
     // The framework keeps a restored window on a screen, but not within it.
-    if (! window.restoreWindowStateFromString (kept))
+    if (! numbersFit (kept) || ! window.restoreWindowStateFromString (kept))
         window.centreWithSize (window.getWidth(), window.getHeight());
 
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getBounds());

@@ -150,6 +150,7 @@ TEST_F (FileMemoryTest, UnreadableOrForeignRecordsAreIgnoredWithAMessage)
         { "the version as text", edited ([] (auto& o) { o.setProperty ("version", "1"); }), "its version is not a whole number from 1 on" },
         { "version 0", edited ([] (auto& o) { o.setProperty ("version", 0); }), "its version is not a whole number from 1 on" },
         { "nested 200000 deep", text ("{\"loops\": " + juce::String::repeatedString ("[", 200000)), "it nests deeper than 64 levels" },
+        { "a number of 19 digits", text ("{\"version\": 1, \"speed\": 2222222222222222222}"), "it holds a number of more than 18 digits" },
         { "larger than a megabyte", edited ([] (auto& o) { o.setProperty ("padding", juce::String::repeatedString (" ", 1 << 20)); }), "it is larger than 1.0 MB" },
         { "a link to an endless device", linkTo ("/dev/zero"), "it is not a regular file" },
         { "a FIFO", [&] { ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0); }, "it is not a regular file" },

@@ -246,7 +246,7 @@ TEST_F (AppPreferences, AKeptPlacementComesBackAndAHugeOneFitsTheScreen)
     restorePlacement (window, "40 50 1100 700");
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (40, 50, 1100, 700));
 
-    for (const char* kept : { "0 0 2147483647 2147483647", "-5000 -5000 40000 900" })
+    for (const char* kept : { "0 0 2147483647 2147483647", "-5000 -5000 40000 900", "0 0 99999999999999999999 700" })
     {
         restorePlacement (window, kept);
         EXPECT_TRUE (screen.contains (window.getBounds())) << kept << ": " << window.getBounds().toString();

@@ -493,13 +493,14 @@ void MainContentComponent::showMidiNotes()
 {
     if (keyList == nullptr)
         return;
+    const auto targets = keyListTargets();
     std::vector<juce::String> notes;
-    for (const auto& target : keyListTargets())
+    for (const auto& target : targets)
         notes.push_back (model.midi().describe (target));
     const juce::String learning ("move a MIDI control...");
     if (model.midi().isLearning())
         for (size_t row = 0; row < notes.size(); ++row)
-            if (model.midi().learnt() == keyListTargets()[row])
+            if (model.midi().learnt() == targets[row])
                 notes[row] = learning;
     keyList->setNotes (std::move (notes), learning);
 }

@@ -28,6 +28,24 @@ std::optional<MidiMapping::Action> AppModel::midiAction (const juce::MidiMessage
     return action;
 }
 
+void AppModel::restoreDefaultMidi()
+{
+    midiMapping = MidiMapping::defaults();
+    prefs.midiMappingChosen (midiMapping.toText());
+}
+
+void AppModel::chooseKey (size_t row, const juce::KeyPress& press)
+{
+    keyTable.choose (row, press);
+    prefs.keyTableChosen (keyTable.toText());
+}
+
+void AppModel::restoreDefaultKeys()
+{
+    keyTable.restoreDefaults();
+    prefs.keyTableChosen ({});
+}
+
 void AppModel::setEngineMode (EngineMode mode)
 {
     state.setEngineMode (mode);

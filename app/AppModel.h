@@ -1,6 +1,7 @@
 #pragma once
 #include "AudioHost.h"
 #include "FileOpener.h"
+#include "KeyTable.h"
 #include "MidiMapping.h"
 #include "Preferences.h"
 #include "Session.h"
@@ -35,6 +36,12 @@ public:
     const MidiMapping& midi() const noexcept { return midiMapping; }
     std::optional<MidiMapping::Action> midiAction (const juce::MidiMessage& message);
     void learnMidi (MidiMapping::Target target) { midiMapping.learn (target); }
+    void restoreDefaultMidi();
+
+    // The keys in use; a key chosen for a row of the key list, or the table's own back, is kept.
+    const KeyTable& keys() const noexcept { return keyTable; }
+    void chooseKey (size_t row, const juce::KeyPress& press);
+    void restoreDefaultKeys();
 
 private:
     const juce::File folder;
@@ -43,6 +50,7 @@ private:
     Session state { host.player(), host.transport(), folder.getChildFile ("files") };
     FileOpener opener { host, state, prefs };
     MidiMapping midiMapping = prefs.midiMapping() ? MidiMapping::fromText (*prefs.midiMapping()) : MidiMapping::defaults();
+    KeyTable keyTable = KeyTable::fromText (prefs.keyTable());
 
     JUCE_DECLARE_NON_COPYABLE (AppModel)
 };

@@ -8,8 +8,6 @@ namespace
 {
 constexpr int shift = juce::ModifierKeys::shiftModifier;
 constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
-constexpr int heldModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
-                              | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
 
 Key typed (int character, double amount = 0.0)
 {
@@ -41,36 +39,42 @@ std::vector<Command> makeTable()
         { Id::freeze, "freeze", "F", "freeze", "Freeze the playback and loop the moment in time", { typed ('f') } },
         { Id::startAtPosition, "startAtPosition", "[", "start the region at the play position", nullptr, { typed ('[') } },
         { Id::endAtPosition, "endAtPosition", "]", "end the region at the play position", nullptr, { typed (']') } },
-        { Id::nudgeStart, "nudgeStart", "LEFT / RIGHT", "move the region's start by 10 ms (SHIFT: 100 ms)", nullptr,
-          { exact (KeyPress::leftKey, 0, -10), exact (KeyPress::leftKey, shift, -100), exact (KeyPress::rightKey, 0, 10),
-            exact (KeyPress::rightKey, shift, 100) } },
-        { Id::nudgeEnd, "nudgeEnd", "CTRL + LEFT / RIGHT", "move the region's end by 10 ms (SHIFT: 100 ms)", nullptr,
-          { exact (KeyPress::leftKey, ctrl, -10), exact (KeyPress::leftKey, ctrl | shift, -100),
-            exact (KeyPress::rightKey, ctrl, 10), exact (KeyPress::rightKey, ctrl | shift, 100) } },
+        { Id::nudgeStart, "nudgeStartBack", "LEFT", "the region's start 10 ms back (SHIFT: 100 ms)", nullptr,
+          { exact (KeyPress::leftKey, 0, -10), exact (KeyPress::leftKey, shift, -100) } },
+        { Id::nudgeStart, "nudgeStart", "RIGHT", "the region's start 10 ms on (SHIFT: 100 ms)", nullptr,
+          { exact (KeyPress::rightKey, 0, 10), exact (KeyPress::rightKey, shift, 100) } },
+        { Id::nudgeEnd, "nudgeEndBack", "CTRL + LEFT", "the region's end 10 ms back (SHIFT: 100 ms)", nullptr,
+          { exact (KeyPress::leftKey, ctrl, -10), exact (KeyPress::leftKey, ctrl | shift, -100) } },
+        { Id::nudgeEnd, "nudgeEnd", "CTRL + RIGHT", "the region's end 10 ms on (SHIFT: 100 ms)", nullptr,
+          { exact (KeyPress::rightKey, ctrl, 10), exact (KeyPress::rightKey, ctrl | shift, 100) } },
         { Id::halve, "halve", "H", "a region half as long (its start stays)", nullptr, { typed ('h') } },
         { Id::doubleLength, "doubleLength", "D", "a region twice as long (its start stays)", nullptr, { typed ('d') } },
-        { Id::shiftRegion, "shiftRegion", "PAGE UP / DOWN", "the next region back / on, as long as this one", nullptr,
-          { exact (KeyPress::pageUpKey, 0, -1), exact (KeyPress::pageDownKey, 0, 1) } },
+        { Id::shiftRegion, "shiftRegionBack", "PAGE UP", "the region before this one, as long", nullptr,
+          { exact (KeyPress::pageUpKey, 0, -1) } },
+        { Id::shiftRegion, "shiftRegion", "PAGE DOWN", "the region after this one, as long", nullptr,
+          { exact (KeyPress::pageDownKey, 0, 1) } },
         { Id::snapToZeroCrossing, "snapToZeroCrossing", "Z", "edges snap to zero crossings, on or off",
           "Region edges snap to the nearest zero crossing", { typed ('z') } },
         { Id::keepLoop, "keepLoop", "M", "keep the region as a loop", nullptr, { typed ('m') } },
         { Id::selectLoop, "selectLoop", "1 ... 9", "play loop 1 ... 9", nullptr, digits (Key::Match::character, 0) },
-        { Id::stepLoop, "stepLoop", ",  /  .", "previous / next loop", nullptr, { typed (',', -1), typed ('.', 1) } },
+        { Id::stepLoop, "previousLoop", ",", "previous loop", nullptr, { typed (',', -1) } },
+        { Id::stepLoop, "stepLoop", ".", "next loop", nullptr, { typed ('.', 1) } },
         { Id::removeLoop, "removeLoop", "DELETE", "remove the loop playing (the x beside a loop removes that one)", nullptr,
           { exact (KeyPress::deleteKey), exact (KeyPress::backspaceKey) } },
         { Id::undoLoops, "undoLoops", "CTRL + Z", "undo the last change of the kept loops", nullptr,
-          { exact ('z', ctrl), exact ('Z', ctrl) } },
+          { exact ('z', ctrl) } },
         { Id::redoLoops, "redoLoops", "CTRL + SHIFT + Z", "redo it", nullptr,
-          { exact ('z', ctrl | shift), exact ('Z', ctrl | shift), exact ('y', ctrl), exact ('Y', ctrl) } },
+          { exact ('z', ctrl | shift), exact ('y', ctrl) } },
         { Id::zoomIn, "zoomIn", "+", "zoom in", nullptr, { typed ('+'), typed ('=') } },
         { Id::zoomOut, "zoomOut", "-", "zoom out", nullptr, { typed ('-') } },
         { Id::zoomAll, "zoomAll", "0", "zoom to the whole file", nullptr, { typed ('0') } },
-        { Id::stepSpeed, "stepSpeed", "UP / DOWN", "speed up / down by 5 % (SHIFT: 1 %)",
-          "Speed in percent of original. Use SHIFT to remove snapping",
-          { exact (KeyPress::upKey, 0, 5), exact (KeyPress::upKey, shift, 1), exact (KeyPress::downKey, 0, -5),
-            exact (KeyPress::downKey, shift, -1) } },
-        { Id::stepPitch, "stepPitch", "U / J", "pitch up / down a semitone", "Pitch shift in semi-tones. Use SHIFT to remove snapping",
-          { typed ('u', 1), typed ('j', -1) } },
+        { Id::stepSpeed, "stepSpeed", "UP", "speed up by 5 % (SHIFT: 1 %)", "Speed in percent of original. Use SHIFT to remove snapping",
+          { exact (KeyPress::upKey, 0, 5), exact (KeyPress::upKey, shift, 1) } },
+        { Id::stepSpeed, "stepSpeedDown", "DOWN", "speed down by 5 % (SHIFT: 1 %)", nullptr,
+          { exact (KeyPress::downKey, 0, -5), exact (KeyPress::downKey, shift, -1) } },
+        { Id::stepPitch, "stepPitch", "U", "pitch up a semitone", "Pitch shift in semi-tones. Use SHIFT to remove snapping",
+          { typed ('u', 1) } },
+        { Id::stepPitch, "stepPitchDown", "J", "pitch down a semitone", nullptr, { typed ('j', -1) } },
         { Id::trainer, "trainer", "T", "speed trainer on or off",
           "Speed trainer: start at one speed and step towards the target every few repeats", { typed ('t') } },
         { Id::naturalise, "naturalise", "N", "naturalise formants",
@@ -81,24 +85,12 @@ std::vector<Command> makeTable()
           digits (Key::Match::exact, ctrl) },
         { Id::streamOutput, "streamOutput", "S", "stream output", "Stream the real-time output as a WAV", { typed ('s') } },
         { Id::saveOutput, "saveOutput", "CTRL + S", "save output", "Save the current output as a WAV file",
-          { exact ('s', ctrl), exact ('S', ctrl) } },
+          { exact ('s', ctrl) } },
         { Id::audioSettings, "audioSettings", "A", "audio settings", "Audio settings window", { typed ('a') } },
         { Id::keyList, "keyList", "?", "this list", "Every key and what it does", { typed ('?') } },
     };
 }
 
-bool matches (const Key& binding, const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-    if (binding.match == Key::Match::exact)
-        return key.getKeyCode() == binding.code && (mods.getRawFlags() & heldModifiers) == binding.modifiers;
-
-    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
-        return false;
-    // Some keyboards give no key code for a typed character, only the character.
-    const auto character = key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode();
-    return juce::CharacterFunctions::toLowerCase (character) == (juce::juce_wchar) binding.code;
-}
 } // namespace
 
 const std::vector<Command>& table()
@@ -113,6 +105,16 @@ const Command& command (Id id)
     return *std::find_if (all.begin(), all.end(), [id] (const Command& c) { return c.id == id; });
 }
 
+const Command& command (Id id, double amount)
+{
+    for (const auto& row : table())
+        if (row.id == id)
+            for (const auto& key : row.bindings)
+                if (key.amount == amount)
+                    return row;
+    return command (id);
+}
+
 std::optional<Id> idOf (const juce::String& code)
 {
     for (const auto& entry : table())
@@ -121,37 +123,39 @@ std::optional<Id> idOf (const juce::String& code)
     return std::nullopt;
 }
 
-std::optional<Invocation> invocationFor (const juce::KeyPress& key)
+bool isNumbered (const Command& row)
 {
-    // Exact keys first: CTRL + 1 opens a recent file, whatever the character it types.
-    for (const auto match : { Key::Match::exact, Key::Match::character })
-        for (const auto& entry : table())
-            for (const auto& binding : entry.bindings)
-                if (binding.match == match && matches (binding, key))
-                    return Invocation { entry.id, binding.amount };
-    return std::nullopt;
+    return row.id == Id::selectLoop || row.id == Id::openRecent;
 }
 
-juce::String tooltip (Id id)
+namespace
 {
-    const auto& entry = command (id);
-    jassert (entry.tooltip != nullptr);
-    return juce::String (entry.tooltip) + " [" + entry.keys + "]";
+// A letter's code comes in either case: SHIFT held with CTRL makes it a capital on some systems.
+bool sameCode (int a, int b)
+{
+    const auto lower = [] (int code) { return code < 128 ? (int) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) : code; };
+    return lower (a) == lower (b);
 }
+} // namespace
 
-std::vector<std::pair<juce::String, juce::String>> keyList()
+bool matches (const Key& binding, const juce::KeyPress& key)
 {
-    std::vector<std::pair<juce::String, juce::String>> rows;
-    for (const auto& entry : table())
-        rows.emplace_back (entry.keys, entry.name);
-    return rows;
+    const auto mods = key.getModifiers();
+    if (binding.match == Key::Match::exact)
+        return sameCode (key.getKeyCode(), binding.code) && (mods.getRawFlags() & heldModifiers) == binding.modifiers;
+
+    if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+    // Some keyboards give no key code for a typed character, only the character.
+    const auto character = key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode();
+    return juce::CharacterFunctions::toLowerCase (character) == (juce::juce_wchar) binding.code;
 }
 
 juce::String markdownTable()
 {
     juce::String text = "| Key | What it does |\n|---|---|\n";
-    for (const auto& [keys, name] : keyList())
-        text << "| " << keys.replace ("[", "\\[").replace ("]", "\\]") << " | " << name << " |\n";
+    for (const auto& entry : table())
+        text << "| " << juce::String (entry.keys).replace ("[", "\\[").replace ("]", "\\]") << " | " << entry.name << " |\n";
     return text;
 }
 } // namespace commands

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-// Every command of the main window in one table: its keys, what the key list calls it, and the
-// tooltip of the control that also runs it. The keys the window answers, the key list "?" opens,
-// the controls' tooltips and the README's key table all come from here. [message thread]
+// Every command of the main window in one table: its default keys, what the key list calls it,
+// and the tooltip of the control that also runs it. The keys in use (`KeyTable`), the key list "?"
+// opens, the controls' tooltips and the README's key table all come from here. [message thread]
 namespace commands
 {
 enum class Id
@@ -48,6 +48,10 @@ enum class Id
     keyList
 };
 
+// The modifiers a key is matched with.
+inline constexpr int heldModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                                     | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
+
 // A key and the amount it gives its command. A character key is matched as typed, in either
 // case, whatever SHIFT does (it makes "?" or "+" on most layouts), and not with CTRL, ALT or
 // COMMAND held; any other key only with exactly its modifiers.
@@ -67,17 +71,24 @@ struct Key
 struct Command
 {
     Id id;
-    const char* code;    // stable, for what is stored: the id's own name
-    const char* keys;    // as the key list and the tooltips show them
+    const char* code;    // stable, for what is stored: the row's own name
+    const char* keys;    // as the key list and the tooltips show the default keys
     const char* name;    // what it does, as the key list says
     const char* tooltip; // of the control that runs it too; nullptr when none does
     std::vector<Key> bindings;
 };
 
+// The rows of the key list, in order: a command with one direction (the previous loop and the
+// next are two rows of one command).
 const std::vector<Command>& table();
+// The first row of the command.
 const Command& command (Id id);
+// The row of the command that gives `amount` (the next loop's for +1), else its first.
+const Command& command (Id id, double amount);
 // The command stored as `code`, if there is one.
 std::optional<Id> idOf (const juce::String& code);
+// A command's keys come as a family (1 ... 9) that cannot be swapped one by one.
+bool isNumbered (const Command& row);
 
 struct Invocation
 {
@@ -85,15 +96,10 @@ struct Invocation
     double amount = 0.0;
 };
 
-// The command a key press runs, if any.
-std::optional<Invocation> invocationFor (const juce::KeyPress& key);
+// Whether the key press is the key: a character in either case and without CTRL, ALT or COMMAND;
+// any other key with exactly its modifiers.
+bool matches (const Key& key, const juce::KeyPress& press);
 
-// The control's tooltip followed by its keys: "Open an audio file [O]".
-juce::String tooltip (Id id);
-
-// (keys, what they do), in the table's order: what the key list shows.
-std::vector<std::pair<juce::String, juce::String>> keyList();
-
-// The key list as the README's Markdown table.
+// The table's own keys as the README's Markdown table.
 juce::String markdownTable();
 } // namespace commands

@@ -131,6 +131,36 @@ juce::String runAndRead (const juce::StringArray& args)
     }
     return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? printed.toString().trim() : juce::String();
 }
+// The framework's own browser, which starts no process. A full path typed into its name box
+// chooses that file at the first RETURN; the browser alone would only open its folder.
+juce::File browse (const file_dialog::Request& request)
+{
+    using Browser = juce::FileBrowserComponent;
+    const int flags = (request.save ? Browser::saveMode : Browser::openMode) | Browser::canSelectFiles;
+    juce::WildcardFileFilter filter (request.patterns, "*", {});
+    Browser browser (flags, request.name.isEmpty() ? request.folder : request.folder.getChildFile (request.name), &filter, nullptr);
+    juce::FileChooserDialogBox box (request.title, {}, browser, false, juce::Colours::darkgrey);
+
+    juce::File typed;
+    for (auto* child : browser.getChildren())
+        if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child))
+        {
+            nameBox->onReturnKey = [&browser, &box, &typed, &request, nameBox, ownReturn = nameBox->onReturnKey] {
+                const auto path = nameBox->getText().trim();
+                const auto file = browser.getRoot().getChildFile (path);
+                const bool usable = request.save ? ! file.isDirectory() && file.getParentDirectory().isDirectory() : file.existsAsFile();
+                if (! path.containsChar (juce::File::getSeparatorChar()) || ! usable)
+                    return ownReturn();
+                typed = file;
+                box.exitModalState (1);
+            };
+            break;
+        }
+
+    if (! box.show())
+        return {};
+    return typed != juce::File() ? typed : browser.getSelectedFile (0);
+}
 } // namespace
 
 namespace file_dialog
@@ -151,10 +181,6 @@ juce::File choose (const Request& request)
     if (zenity != juce::File())
         return fileNamed (runAndRead (zenityArguments (zenity, request)));
 
-    // The framework's own browser starts no process.
-    juce::FileChooser chooser (request.title, request.name.isEmpty() ? request.folder : request.folder.getChildFile (request.name),
-                               request.patterns, false);
-    const bool chosen = request.save ? chooser.browseForFileToSave (false) : chooser.browseForFileToOpen();
-    return chosen ? chooser.getResult() : juce::File();
+    return browse (request);
 }
 } // namespace file_dialog

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "KeyedTooltips.h"
 #include "Alerts.h"
 #include "KeyList.h"
 
@@ -52,7 +53,7 @@ MainContentComponent::MainContentComponent (AppModel& m)
                                         std::tuple { &keysButton, "keys", commands::Id::keyList } })
     {
         button->setComponentID (id);
-        button->setTooltip (commands::tooltip (command));
+        keyed_tooltips::mark (*button, command);
         // The keys go to the window's commands; a button holding the focus would take RETURN.
         button->setWantsKeyboardFocus (false);
     }
@@ -86,7 +87,6 @@ MainContentComponent::MainContentComponent (AppModel& m)
     tuningPanel.onTuneTo440 = [this] { session.tuneTo440(); showState(); };
     trainerPanel.onToggle = [this] (bool on) { setTrainerOn (on); };
     trainerPanel.onSettingsChanged = [this] (const TrainerPanel::Settings& settings) { trainerSettingsChanged (settings); };
-    trainerPanel.setToggleTooltip (commands::tooltip (commands::Id::trainer));
     snapButton.setClickingTogglesState (true);
     snapButton.onClick = [this] { session.setSnapEdges (snapButton.getToggleState()); showState(); };
     recentButton.onClick = [this] { showRecentMenu(); };
@@ -98,6 +98,7 @@ MainContentComponent::MainContentComponent (AppModel& m)
     // A window of its own: it does not inherit the look from this component.
     host.recorder().saveProgressWindow()->setLookAndFeel (&lookAndFeel);
     showState();
+    showKeys();
     resized();
     startTimer (timerMilliseconds);
     // Every control is in place: from here on the keys reach the commands.
@@ -398,7 +399,7 @@ bool MainContentComponent::keyCommand (const juce::KeyPress& key)
 {
     if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false;
-    const auto invocation = commands::invocationFor (key);
+    const auto invocation = model.keys().invocationFor (key);
     if (! invocation)
         return false;
     perform (*invocation);
@@ -459,34 +460,64 @@ std::vector<MidiMapping::Target> MainContentComponent::keyListTargets()
 {
     using Kind = MidiMapping::Target::Kind;
     std::vector<MidiMapping::Target> targets;
-    for (const auto& entry : commands::table())
-        targets.push_back ({ Kind::command, entry.id, entry.bindings.empty() ? 0.0 : entry.bindings.front().amount });
+    for (const auto& row : commands::table())
+        targets.push_back ({ Kind::command, row.id, row.bindings.front().amount });
     for (const auto kind : { Kind::speed, Kind::pitch, Kind::mix })
         targets.push_back ({ kind });
     return targets;
 }
 
-// The keys and, beside each, what MIDI drives it; a click on a row learns the next MIDI control
-// moved for it.
-void MainContentComponent::showKeyList()
+KeyList::Rows MainContentComponent::keyListRows() const
 {
-    auto rows = commands::keyList();
+    auto rows = model.keys().rows();
     for (const auto* name : { "speed, from a knob or fader", "pitch of the configuration selected, from a knob",
                               "mix A to B, from a knob" })
         rows.emplace_back ("MIDI", name);
-    rows.emplace_back ("MIDI learn", "click a row, then press or move a pedal, key or knob of a MIDI device");
-    auto list = std::make_unique<KeyList> (std::move (rows));
-    list->onRowClicked = [this] (int row) {
+    return rows;
+}
+
+// The keys in use, with what MIDI drives beside each: a click on a key waits for the user's own,
+// a click beside it learns the next MIDI control moved for it.
+void MainContentComponent::showKeyList()
+{
+    auto list = std::make_unique<KeyList> (keyListRows());
+    list->onKeyClicked = [this] (int row) {
+        if (KeyTable::canChoose ((size_t) row))
+            keyList->waitForKey (row);
+        else
+            keyList->onNoteClicked (row);
+    };
+    list->onKeyChosen = [this] (int row, const juce::KeyPress& key) {
+        model.chooseKey ((size_t) row, key);
+        showKeys();
+    };
+    list->onNoteClicked = [this] (int row) {
         const auto targets = keyListTargets();
         if (row >= (int) targets.size())
             return;
         model.learnMidi (targets[(size_t) row]);
         showMidiNotes();
     };
+    list->onDefaultKeys = [this] {
+        model.restoreDefaultKeys();
+        showKeys();
+    };
+    list->onDefaultMidi = [this] {
+        model.restoreDefaultMidi();
+        showMidiNotes();
+    };
     keyList = list.get();
     showMidiNotes();
     list->setSize (list->idealWidth(), list->idealHeight());
     juce::CallOutBox::launchAsynchronously (std::move (list), keysButton.getScreenBounds(), nullptr);
+}
+
+void MainContentComponent::showKeys()
+{
+    keyed_tooltips::show (*this, model.keys());
+    trainerPanel.setToggleTooltip (model.keys().tooltip (commands::Id::trainer));
+    if (keyList != nullptr)
+        keyList->setRows (keyListRows());
 }
 
 void MainContentComponent::showMidiNotes()

@@ -86,6 +86,9 @@ private:
     void showKeyList();
     // What each row of the key list drives from MIDI, and what a click on one learns.
     static std::vector<MidiMapping::Target> keyListTargets();
+    KeyList::Rows keyListRows() const;
+    // The keys in use, in the tooltips and the key list.
+    void showKeys();
     void showMidiNotes();
     void runMidi (const MidiMapping::Action& action);
     void openRecent (int number); // from 1, the latest first

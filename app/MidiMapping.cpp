@@ -112,14 +112,9 @@ std::optional<MidiMapping::Action> MidiMapping::actionFor (const juce::MidiMessa
 
 juce::String MidiMapping::describe (const Target& target) const
 {
-    using Kind = Target::Kind;
     juce::StringArray names;
-    // A command's every amount: "previous / next loop" shows both pedals.
-    const auto same = [&] (const Target& other) {
-        return target.kind == Kind::command ? other.kind == Kind::command && other.command == target.command : other == target;
-    };
     for (const auto& [trigger, boundTarget] : bound)
-        if (same (boundTarget))
+        if (boundTarget == target)
             names.add ((trigger.kind == Trigger::Kind::controller ? juce::String ("CC")
                         : trigger.kind == Trigger::Kind::note     ? juce::String ("note")
                                                                   : juce::String ("program"))
@@ -135,7 +130,7 @@ juce::String MidiMapping::toText() const
         lines.add (juce::String (triggerKinds[(int) trigger.kind]) + " " + juce::String (trigger.channel) + " "
                    + juce::String (trigger.number) + " " + targetKinds[(int) target.kind]
                    + (target.kind == Target::Kind::command
-                          ? " " + juce::String (commands::command (target.command).code) + " " + juce::String (target.amount)
+                          ? " " + juce::String (commands::command (target.command, target.amount).code) + " " + juce::String (target.amount)
                           : juce::String()));
     return lines.joinIntoString ("\n");
 }

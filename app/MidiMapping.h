@@ -69,8 +69,7 @@ public:
     static MidiMapping fromText (const juce::String& text);
 
     const std::vector<std::pair<Trigger, Target>>& bindings() const noexcept { return bound; }
-    // The triggers bound to the target (to its command, whatever the amount), as a person reads
-    // them: "CC 64", "note 60 (ch 2)".
+    // The triggers bound to the target, as a person reads them: "CC 64", "note 60 (ch 2)".
     juce::String describe (const Target& target) const;
 
 private:

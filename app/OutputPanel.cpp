@@ -1,4 +1,5 @@
 #include "OutputPanel.h"
+#include "KeyedTooltips.h"
 #include "Alerts.h"
 #include "CommandTable.h"
 #include "FileDialog.h"
@@ -14,8 +15,8 @@ OutputPanel::OutputPanel (AppModel& m)
 {
     streamButton.setComponentID ("stream");
     saveButton.setComponentID ("save");
-    streamButton.setTooltip (commands::tooltip (commands::Id::streamOutput));
-    saveButton.setTooltip (commands::tooltip (commands::Id::saveOutput));
+    keyed_tooltips::mark (streamButton, commands::Id::streamOutput);
+    keyed_tooltips::mark (saveButton, commands::Id::saveOutput);
     streamButton.onClick = [this] { streamClicked(); };
     saveButton.onClick = [this] { saveClicked(); };
     for (auto* button : { &streamButton, &saveButton })

@@ -104,6 +104,15 @@ void Preferences::midiMappingChosen (const juce::String& text)
     write();
 }
 
+void Preferences::keyTableChosen (const juce::String& text)
+{
+    if (text.isEmpty())
+        properties.removeValue ("keys");
+    else
+        properties.setValue ("keys", text);
+    write();
+}
+
 void Preferences::engineModeChosen (EngineMode mode)
 {
     properties.setValue ("engine", mode == EngineMode::fine ? "fine" : "classic");

@@ -35,6 +35,9 @@ public:
     // What MIDI drives ("midi", as MidiMapping::toText writes it); none until one is chosen.
     std::optional<juce::String> midiMapping() const;
     void midiMappingChosen (const juce::String& text);
+    // The keys of one's own ("keys", as KeyTable::toText writes it); empty for the table's own.
+    juce::String keyTable() const { return properties.getValue ("keys"); }
+    void keyTableChosen (const juce::String& text);
 
     // The recent files that still exist, the latest first.
     juce::Array<juce::File> recentFiles() const;

@@ -1,4 +1,5 @@
 #include "SoundSliders.h"
+#include "KeyedTooltips.h"
 #include "CommandTable.h"
 
 #include <cmath>
@@ -38,8 +39,8 @@ SoundSliders::SoundSliders (Session& s) : session (s)
     formantSlider.labelSet = 1;
     speedSlider.labelSet = 0;
 
-    pitchSlider.setTooltip (commands::tooltip (commands::Id::stepPitch));
-    speedSlider.setTooltip (commands::tooltip (commands::Id::stepSpeed));
+    keyed_tooltips::mark (pitchSlider, commands::Id::stepPitch);
+    keyed_tooltips::mark (speedSlider, commands::Id::stepSpeed);
     formantSlider.setTooltip ("Formant shift in semi-tones. Use SHIFT to remove snapping");
     setInterceptsMouseClicks (false, true);
 }

@@ -1,4 +1,5 @@
 #include "TransportBar.h"
+#include "KeyedTooltips.h"
 #include "Alerts.h"
 #include "ButtonPress.h"
 #include "AudioFormats.h"
@@ -28,7 +29,7 @@ TransportBar::TransportBar (AppModel& m) : model (m), transport (m.audio().trans
              std::tuple { &resetButton, "reset", 60, Id::reset } })
     {
         button->setComponentID (id);
-        button->setTooltip (commands::tooltip (command));
+        keyed_tooltips::mark (*button, command);
         // The keys go to the window's commands; a button holding the focus would take RETURN.
         button->setWantsKeyboardFocus (false);
         button->onClick = [this, button = button] { clicked (*button); };

@@ -40,6 +40,10 @@ TEST (MidiMapping, ThePedalsPressesRunTheirCommandsOnce)
             EXPECT_EQ (action->value, step.amount);
         }
     }
+    // The key list's rows for the previous and the next loop name their own pedal.
+    EXPECT_EQ (mapping.describe ({ Kind::command, Id::stepLoop, -1.0 }), "CC 66");
+    EXPECT_EQ (mapping.describe ({ Kind::command, Id::stepLoop, 1.0 }), "CC 67");
+    EXPECT_EQ (MidiMapping::fromText (mapping.toText()).describe ({ Kind::command, Id::stepLoop, -1.0 }), "CC 66");
 }
 
 // Learning binds the next note, controller or program change, in place of what it drove; a

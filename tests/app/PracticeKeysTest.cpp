@@ -62,6 +62,52 @@ protected:
     }
 
     static constexpr int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    // The key list "?" opened, once it is on the screen.
+    static KeyList* shownKeyList()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                for (auto* child : box->getChildren())
+                    if (auto* list = dynamic_cast<KeyList*> (child))
+                        return list;
+        return nullptr;
+    }
+
+    // A left click at the point of the component, through its window's peer.
+    static void clickAt (juce::Component& component, juce::Point<int> point)
+    {
+        auto* peer = component.getPeer();
+        const auto at = peer->globalToLocal (component.localPointToGlobal (point).toFloat());
+        for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+    }
+
+    static juce::ListBox& rowsOf (KeyList& list) { return *dynamic_cast<juce::ListBox*> (list.getChildComponent (0)); }
+
+    // The row of the key list that does `name`, as it reads: "L: loop on or off".
+    static int rowOf (KeyList& list, const juce::String& name)
+    {
+        for (int row = 0; row < rowsOf (list).getModel()->getNumRows(); ++row)
+            if (rowsOf (list).getModel()->getNameForRow (row).endsWith (": " + name))
+                return row;
+        ADD_FAILURE() << "no row " << name;
+        return 0;
+    }
+
+    static juce::String rowText (KeyList& list, const juce::String& name)
+    {
+        return rowsOf (list).getModel()->getNameForRow (rowOf (list, name));
+    }
+
+    // A point of the row: on its key cap, or in its MIDI column.
+    static juce::Point<int> rowPoint (KeyList& list, const juce::String& name, bool onTheKey)
+    {
+        const auto area = rowsOf (list).getRowPosition (rowOf (list, name), false) + rowsOf (list).getPosition();
+        return { onTheKey ? area.getX() + 10 : area.getRight() - 10, area.getCentreY() };
+    }
 };
 } // namespace
 
@@ -178,4 +224,45 @@ TEST_F (AppKeys, AFileOpenedForTheFirstTimeStartsAtTheDefaults)
     EXPECT_EQ (ui->session.state().sound.configurations[0].pitch, 2.0) << "its own settings back";
     EXPECT_EQ (ui->session.state().sound.speedPercent, 95.0);
     EXPECT_EQ (ui->session.state().sound.mix, 0.4);
+}
+
+// Keys of one's own: in the key list "?", a click on a key and the key pressed next make it the
+// command's key, in the window and its tooltips, at the next start too; "default keys" brings the
+// table's back.
+TEST_F (AppKeys, AKeyChosenInTheKeyListRunsItsCommandFromThenOn)
+{
+    send ('?');
+    ASSERT_TRUE (pumpUntil ([] { return shownKeyList() != nullptr; }));
+    auto* list = shownKeyList();
+    clickAt (*list, rowPoint (*list, "loop on or off", true));
+    EXPECT_EQ (rowText (*list, "loop on or off"), "press a key: loop on or off");
+    list->getPeer()->handleKeyPress (juce::KeyPress ('k', 0, 'k'));
+    EXPECT_EQ (rowText (*list, "loop on or off"), "K: loop on or off");
+    list->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, 0, 0));
+    ASSERT_TRUE (pumpUntil ([] { return shownKeyList() == nullptr; })) << "ESCAPE closes the list when no key is awaited";
+
+    const bool looping = ui->session.state().looping;
+    send ('l');
+    EXPECT_EQ (ui->session.state().looping, looping) << "L is no key of the loop's now";
+    send ('k');
+    EXPECT_NE (ui->session.state().looping, looping);
+    EXPECT_EQ (ui->loopButton.getTooltip(), "Loop the sample [K]");
+
+    component->removeFromDesktop();
+    destroy();
+    build();
+    component->addToDesktop (0);
+    const bool loopingAtTheStart = ui->session.state().looping;
+    send ('k');
+    EXPECT_NE (ui->session.state().looping, loopingAtTheStart) << "the key is kept";
+
+    send ('?');
+    ASSERT_TRUE (pumpUntil ([] { return shownKeyList() != nullptr; }));
+    list = shownKeyList();
+    click (WindowUnderTest::find<juce::TextButton> (*list, "default keys"));
+    list->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, 0, 0));
+    ASSERT_TRUE (pumpUntil ([] { return shownKeyList() == nullptr; }));
+    send ('l');
+    EXPECT_EQ (ui->session.state().looping, loopingAtTheStart);
+    EXPECT_EQ (ui->loopButton.getTooltip(), "Loop the sample [L]");
 }

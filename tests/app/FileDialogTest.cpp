@@ -23,8 +23,8 @@ protected:
         return nullptr;
     }
 
-    // The browser's box for the file's name, clicked so that it takes the keys.
-    static juce::TextEditor& clickNameBox (juce::FileChooserDialogBox& box)
+    // The browser's box for the file's name.
+    static juce::TextEditor& nameBoxOf (juce::FileChooserDialogBox& box)
     {
         std::function<juce::TextEditor*(juce::Component&)> search = [&] (juce::Component& parent) -> juce::TextEditor* {
             for (auto* child : parent.getChildren())
@@ -39,13 +39,42 @@ protected:
         auto* editor = search (box);
         if (editor == nullptr)
             throw std::runtime_error ("no name box");
-        auto* peer = box.getPeer();
-        const auto at = peer->globalToLocal (editor->localPointToGlobal (editor->getLocalBounds().getCentre()).toFloat());
+        return *editor;
+    }
+
+    // The name box clicked, through its window's peer, so that it takes the keys: whether it has.
+    static bool clickNameBox()
+    {
+        auto* box = shownBrowser();
+        if (box == nullptr)
+            return false;
+        auto& editor = nameBoxOf (*box);
+        auto* peer = box->getPeer();
+        const auto at = peer->globalToLocal (editor.localPointToGlobal (editor.getLocalBounds().getCentre()).toFloat());
         for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     juce::Time::currentTimeMillis());
-        return *editor;
+        return editor.hasKeyboardFocus (false);
+    }
+
+    static juce::FileBrowserComponent& browserOf (juce::FileChooserDialogBox& box)
+    {
+        return *dynamic_cast<juce::FileBrowserComponent*> (nameBoxOf (box).getParentComponent());
+    }
+
+    // Runs `step` once `ready` holds, asking every 10 ms; after 30 s gives up and closes the
+    // browser, which would otherwise wait for a person.
+    static void when (std::function<bool()> ready, std::function<void()> step, int tries = 3000)
+    {
+        juce::Timer::callAfterDelay (10, [=] {
+            if (ready())
+                step();
+            else if (tries > 0)
+                when (ready, step, tries - 1);
+            else if (auto* box = shownBrowser())
+                box->exitModalState (0);
+        });
     }
 
     static void type (juce::Component& window, const juce::String& text)
@@ -67,21 +96,17 @@ TEST_F (FrameworkBrowser, AFullPathTypedIsChosenAtTheFirstReturn)
     juce::WavAudioFormat wav;
     writeAudio (wav, song, tones (1, 4800), deviceRate);
 
-    // One step a message: the name box acts on RETURN by a message of its own.
+    // Each step once the browser is ready for it: its window shown, the name box holding the
+    // focus its click gave it, the folder opened.
     bool stillOpenAtTheFolder = false;
-    juce::MessageManager::callAsync ([&] {
-        auto* box = shownBrowser();
-        ASSERT_NE (box, nullptr);
-        clickNameBox (*box);
-        type (*box, songs.getFullPathName());
-        juce::MessageManager::callAsync ([&, box] {
-            stillOpenAtTheFolder = shownBrowser() == box && clickNameBox (*box).getText().isEmpty();
-            type (*box, song.getFullPathName());
-            std::fprintf (stderr, "after typing [%s] focus %s\n", clickNameBox (*box).getText().toRawUTF8(), typeid (*juce::Component::getCurrentlyFocusedComponent()).name());
-            // Never left waiting for a person.
-            juce::MessageManager::callAsync ([] {
-                if (auto* open = shownBrowser(); open != nullptr && (std::fprintf (stderr, "step3 [%s]\n", clickNameBox (*open).getText().toRawUTF8()), true))
-                    open->exitModalState (0);
+    when (clickNameBox, [&] {
+        type (*shownBrowser(), songs.getFullPathName());
+        when ([&] { return shownBrowser() != nullptr && browserOf (*shownBrowser()).getRoot() == songs; }, [&] {
+            stillOpenAtTheFolder = nameBoxOf (*shownBrowser()).getText().isEmpty();
+            when (clickNameBox, [&] {
+                type (*shownBrowser(), song.getFullPathName());
+                // Closed by that RETURN, or by this after 30 s.
+                when ([] { return shownBrowser() == nullptr; }, [] {});
             });
         });
     });

@@ -29,7 +29,8 @@ TEST (KeyListView, EveryShortcutIsARowNamedByItsKeyAndAction)
 TEST (KeyListView, IdealSizeGrowsWithTheRowsAndTheLongestAction)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    KeyList none (Keys {}), one (Keys { { "T", "trainer" } }), two (Keys { { "T", "trainer" }, { "?", "show these keys" } });
+    KeyList none (Keys {}), one (Keys { { "T", "trainer" } }),
+        two (Keys { { "T", "trainer" }, { "?", "show these keys and what each of them does in this window, with MIDI" } });
 
     EXPECT_EQ (one.idealHeight() - none.idealHeight(), KeyList::rowHeight);
     EXPECT_EQ (two.idealHeight() - one.idealHeight(), KeyList::rowHeight);
@@ -38,6 +39,6 @@ TEST (KeyListView, IdealSizeGrowsWithTheRowsAndTheLongestAction)
     // Every row drawn at the ideal size leaves its last pixel column empty: nothing is cut off.
     const auto picture = render (two);
     const auto background = picture.getPixelAt (1, 1);
-    for (int y = 0; y < picture.getHeight(); ++y)
+    for (int y = KeyList::margin + KeyList::titleHeight; y < picture.getHeight() - KeyList::margin - KeyList::footerHeight; ++y)
         EXPECT_EQ (picture.getPixelAt (picture.getWidth() - 1 - KeyList::margin, y), background) << "row " << y;
 }

@@ -94,8 +94,13 @@ bool FineStretcher::build() noexcept
     // went in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
-    // The envelope of the body is followed for about 46 ms of input after the attack.
+    // The envelope of the body is followed for about 46 ms of input after the attack, and that of
+    // what precedes it, pitched down, for a hop of stretched signal.
     bodyReach = N / 2;
+    beforeAttackReach = hop;
+    // The peaks of the input's power fall by half in 5 ms: over half a cycle of a low tone, the
+    // rise of a hit still shows.
+    peakFall = (float) std::exp2 (-(double) powerBlock / (0.005 * core.sampleRate));
     cepstralOrder = (int) std::lround (0.002 * core.sampleRate);
     // The envelope follows a voice's formants from a frame half as long as the stretch's.
     envelopeSize = N / 2;
@@ -133,12 +138,13 @@ bool FineStretcher::build() noexcept
     formantGain = core.allocateFloats ("fineFormantGain", bins);
     missing = core.allocateFloats ("fineMissing", stretchedSize);
     inputPower = core.allocateFloats ("fineInputPower", powerRing.size());
+    inputPeaks = core.allocateFloats ("fineInputPeaks", powerRing.size());
     framePowers = core.allocateFloats ("fineFramePowers", stretchedSize);
     givenPowers = core.allocateFloats ("fineGivenPowers", stretchedSize);
     noiseGain = core.allocateFloats ("fineNoiseGain", bins);
     coherentWeights = core.allocateFloats ("fineCoherentWeights", stretchedSize);
     onsetWindow = core.allocateFloats ("fineOnsetWindow", N);
-    if (! (missing && inputPower && framePowers && givenPowers && noiseGain && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
+    if (! (missing && inputPower && inputPeaks && framePowers && givenPowers && noiseGain && coherentWeights && onsetWindow && window && kernel && magnitude && previousRe && previousIm && inputRe && inputIm && outputRe && outputIm && rotationRe && rotationIm
            && advanceRe && advanceIm && envelope && cepstrum && envelopeWindow && envelopeMagnitude && formantGain))
         return false;
     for (int ch = 0; ch < channels; ++ch)
@@ -188,10 +194,12 @@ void FineStretcher::reset() noexcept
     }
     std::fill_n (missing, stretchedSize, 0.0f);
     std::fill_n (inputPower, powerRing.size(), 0.0f);
+    std::fill_n (inputPeaks, powerRing.size(), 0.0f);
     poweredUpTo = 0;
     std::fill_n (shapeGains, shapeSegments, 1.0f);
     shapeGainBefore = 1.0f;
     heldEndAt = 0;
+    heldCount = 0;
     std::fill_n (framePowers, stretchedSize, 0.0f);
     std::fill_n (givenPowers, stretchedSize, 0.0f);
     std::fill_n (noiseGain, bins, 1.0f);
@@ -473,6 +481,7 @@ void FineStretcher::makeFrame() noexcept
         synthesise (core.frozen ? core.pitch : tag.pitch);
     }
     restoreCoverage (framesMade * hop);
+    shapeBeforeAttacks (framesMade * hop);
     shapeBody (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
@@ -572,6 +581,7 @@ void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWind
                 heldAttack = attacks[i];
                 heldAttackAt = framesMade * hop + half + (attacks[i] - centre);
                 heldEndAt = heldAttackAt + heldSpan;
+                holdAttack (heldAttack, heldAttackAt);
             }
         }
         else if (onsets[i] > centre && onsets[i] < end)
@@ -948,7 +958,9 @@ void FineStretcher::measureInputPower() noexcept
                 const float x = inputSample (ch, i);
                 sum += (double) x * x;
             }
-        inputPower[powerRing (poweredUpTo / powerBlock)] = (float) (sum / powerBlock);
+        const long long block = poweredUpTo / powerBlock;
+        inputPower[powerRing (block)] = (float) (sum / powerBlock);
+        inputPeaks[powerRing (block)] = std::max (inputPower[powerRing (block)], peakFall * inputPeaks[powerRing (block - 1)]);
     }
 }
 
@@ -1009,6 +1021,72 @@ void FineStretcher::shapeBody (long long start) noexcept
     }
     shapeGainBefore = shapeGains[shapeSegments - 1];
     std::copy_n (gains, shapeSegments, shapeGains);
+}
+
+void FineStretcher::holdAttack (long long attack, long long at) noexcept
+{
+    // Only the resampler, lowering the pitch, plays what the frames held one to one slower than the input.
+    const float pitch = inputTag (attack).pitch;
+    if (pitch >= 1.0f)
+        return;
+    if (heldCount > 0 && heldInputs[heldCount - 1] == attack)
+        --heldCount; // held again by a later frame: where that one puts it counts
+    if (heldCount == maxHeldAttacks)
+    {
+        std::copy (heldInputs + 1, heldInputs + maxHeldAttacks, heldInputs);
+        std::copy (heldPlaces + 1, heldPlaces + maxHeldAttacks, heldPlaces);
+        std::copy (heldPaces + 1, heldPaces + maxHeldAttacks, heldPaces);
+        --heldCount;
+    }
+    heldInputs[heldCount] = attack;
+    heldPlaces[heldCount] = at;
+    heldPaces[heldCount++] = 1.0 / pitch;
+}
+
+// The frames before a held attack step one to one, and the frame over it holds the attack as it
+// went in; lowering the pitch, the resampler then draws all of that out, and the start of a hit
+// before its steepest moment (a kick's first milliseconds) comes out as a swell before the attack.
+// Each stretched sample of the hop at start within beforeAttackReach of a held attack is brought
+// down (never up) to the input's power where the input's own pace, measured back from the attack,
+// puts it in the output; the gain fades out over the second half of that reach. The input's power
+// there is held at its peaks, so that the cycles of a low tone do not modulate it.
+void FineStretcher::shapeBeforeAttacks (long long start) noexcept
+{
+    const long long end = start + hop;
+    const int fadeLength = beforeAttackReach / 2;
+    int done = 0;
+    for (int a = 0; a < heldCount; ++a)
+    {
+        const long long at = heldPlaces[a];
+        if (at <= end)
+            done = a + 1;
+        for (long long s = std::max (start, at - beforeAttackReach); s < std::min (end, at); ++s)
+        {
+            const auto before = (double) (at - s);
+            const double played = inputPeakAt ((double) heldInputs[a] - before);
+            const double wanted = inputPeakAt ((double) heldInputs[a] - before * heldPaces[a]);
+            constexpr double audible = 1e-20;
+            if (played <= audible || wanted >= played)
+                continue;
+            const double fade = before <= fadeLength ? 1.0 : 0.5 + 0.5 * std::cos (pi * (before - fadeLength) / fadeLength);
+            const auto gain = (float) (1.0 - (1.0 - std::sqrt (wanted / played)) * fade);
+            for (int ch = 0; ch < channels; ++ch)
+                stretched[ch][stretchedRing (s)] *= gain;
+        }
+    }
+    std::copy (heldInputs + done, heldInputs + heldCount, heldInputs);
+    std::copy (heldPlaces + done, heldPlaces + heldCount, heldPlaces);
+    std::copy (heldPaces + done, heldPaces + heldCount, heldPaces);
+    heldCount -= done;
+}
+
+// The input's power held at its peaks, at an input frame, from the blocks' placed at their middles.
+double FineStretcher::inputPeakAt (double position) const noexcept
+{
+    const double blocks = std::max (position / powerBlock - 0.5, 0.0);
+    const auto n = (long long) blocks;
+    const double fraction = blocks - (double) n;
+    return inputPeaks[powerRing (n)] * (1.0 - fraction) + inputPeaks[powerRing (n + 1)] * fraction;
 }
 
 FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept

@@ -27,6 +27,8 @@
 //   signal, so that the body that follows is stretched rather than played at the input's pace;
 //   for about 46 ms of input, the stretched body is then given the input's envelope where the
 //   stretch maps it, so that the long frames do not spread the loud start of a hit over its tail.
+//   Pitched down, what the frames held one to one before the attack is given the input's envelope
+//   at its own pace, so that the resampler does not draw the start of a hit out into a swell before it.
 //   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
 //   window, as the resampler draws them out. Where windows were cut or shortened at an onset, the
 //   output is divided by the share of the summed window products they left.
@@ -114,6 +116,9 @@ private:
     void measureInputPower() noexcept;
     double inputPowerOver (double first, double end) const noexcept;
     void shapeBody (long long start) noexcept;
+    void holdAttack (long long attack, long long at) noexcept;
+    void shapeBeforeAttacks (long long start) noexcept;
+    double inputPeakAt (double position) const noexcept;
     void resample() noexcept;
     struct Mapping
     {
@@ -171,13 +176,25 @@ private:
 
     // ---- the input's power per powerBlock frames (a ring: the queue and as far back as a frame's
     // window reaches at the largest stretch), and the gains the body's envelope gave the last hop
-    static constexpr int powerBlock = 64;
-    static constexpr RingIndex powerRing { 4096 };
+    static constexpr int powerBlock = 16;
+    static constexpr RingIndex powerRing { 16384 };
     float* inputPower = nullptr;
+    float* inputPeaks = nullptr; // the same, held at its peaks and falling by at most peakFall a block
+    float peakFall = 0.0f;
     long long poweredUpTo = 0;
     static constexpr int shapeSegments = 4; // per hop, each given the input's power after an attack
     float shapeGains[shapeSegments] {};
     float shapeGainBefore = 1.0f; // the last segment's of the hop before it
+
+    // ---- the attacks held with the frames stretching and the pitch lowered whose stretched signal
+    // before them is not final yet, oldest first: the input frame, where it fell in the stretched
+    // signal, and how many times longer the resampler plays it
+    static constexpr int maxHeldAttacks = 4;
+    long long heldInputs[maxHeldAttacks] {};
+    long long heldPlaces[maxHeldAttacks] {};
+    double heldPaces[maxHeldAttacks] {};
+    int heldCount = 0;
+    int beforeAttackReach = 0; // of stretched signal before a held attack that keeps the input's envelope
 
     // ---- the channels' sum, per bin
     float* magnitude = nullptr;

@@ -177,3 +177,45 @@ TEST (FineModeRecording, DrumsKeepTheirBody)
     }
 }
 } // namespace
+
+struct PreHitCase
+{
+    float speedPercent, pitch;
+    double allowedDb; // over the input's
+};
+
+// Nothing swells before the hits: the energy from 21 ms to 1 ms before each hit's onset, over that
+// of the 50 ms after it, stays within 1 dB of the input's in the median over the hits when
+// stretched. Pitched down an octave, the resampler draws out what the frames hold one to one
+// around the attack; what precedes it keeps the input's envelope at its own pace, but the rise of
+// this groove's hits from their onset to their steepest moment still comes out about 3 dB longer.
+TEST (FineModeRecording, NothingSwellsBeforeTheDrumHits)
+{
+    const auto groove = drumGroove();
+    ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
+    const auto preEnergyDb = [] (const std::vector<float>& x, double onset) {
+        const auto frames = [] (double ms) { return (std::size_t) (ms * 1e-3 * rate); };
+        const auto from = (std::size_t) onset;
+        return sound_measures::levelDb (x, { from - frames (21.0), frames (20.0) }) - sound_measures::levelDb (x, { from, frames (50.0) })
+               + 10.0 * std::log10 (20.0 / 50.0);
+    };
+    const auto median = [] (std::vector<double> v) {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    for (const PreHitCase c : { PreHitCase { 50.0f, 0.0f, 1.0 }, PreHitCase { 75.0f, 0.0f, 1.0 }, PreHitCase { 150.0f, 0.0f, 1.0 },
+                                PreHitCase { 100.0f, -12.0f, 3.5 } })
+    {
+        const auto output = render (groove.signal, c.speedPercent, c.pitch);
+        const auto timing = sound_measures::measureOnsetTiming (groove.hitFrames, groove.signal, output, c.speedPercent / 100.0, rate);
+        std::vector<double> in, out;
+        for (std::size_t n = 0; n < groove.hitFrames.size(); ++n)
+            if (! std::isnan (timing.outputOnsets[n]))
+            {
+                in.push_back (preEnergyDb (groove.signal, timing.inputOnsets[n]));
+                out.push_back (preEnergyDb (output, timing.outputOnsets[n]));
+            }
+        ASSERT_GE (out.size(), 12u);
+        EXPECT_LT (median (out), median (in) + c.allowedDb) << "speed " << c.speedPercent << " %, pitch " << c.pitch;
+    }
+}

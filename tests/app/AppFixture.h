@@ -120,6 +120,18 @@ inline bool pumpUntil (const std::function<bool()>& condition)
     return condition();
 }
 
+// A left click at the point of the component, through its window's peer, as the desktop hands
+// it over.
+inline void clickThroughPeer (juce::Component& component, juce::Point<int> point)
+{
+    auto* peer = component.getPeer();
+    const auto at = peer->globalToLocal (component.localPointToGlobal (point).toFloat());
+    for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+}
+
 // Delivers the messages posted so far.
 inline void pumpMessages()
 {

@@ -49,12 +49,7 @@ protected:
         if (box == nullptr)
             return false;
         auto& editor = nameBoxOf (*box);
-        auto* peer = box->getPeer();
-        const auto at = peer->globalToLocal (editor.localPointToGlobal (editor.getLocalBounds().getCentre()).toFloat());
-        for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
+        clickThroughPeer (editor, editor.getLocalBounds().getCentre());
         return editor.hasKeyboardFocus (false);
     }
 

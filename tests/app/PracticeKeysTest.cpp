@@ -74,17 +74,6 @@ protected:
         return nullptr;
     }
 
-    // A left click at the point of the component, through its window's peer.
-    static void clickAt (juce::Component& component, juce::Point<int> point)
-    {
-        auto* peer = component.getPeer();
-        const auto at = peer->globalToLocal (component.localPointToGlobal (point).toFloat());
-        for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-    }
-
     static juce::ListBox& rowsOf (KeyList& list) { return *dynamic_cast<juce::ListBox*> (list.getChildComponent (0)); }
 
     // The row of the key list that does `name`, as it reads: "L: loop on or off".
@@ -234,7 +223,7 @@ TEST_F (AppKeys, AKeyChosenInTheKeyListRunsItsCommandFromThenOn)
     send ('?');
     ASSERT_TRUE (pumpUntil ([] { return shownKeyList() != nullptr; }));
     auto* list = shownKeyList();
-    clickAt (*list, rowPoint (*list, "loop on or off", true));
+    clickThroughPeer (*list, rowPoint (*list, "loop on or off", true));
     EXPECT_EQ (rowText (*list, "loop on or off"), "press a key: loop on or off");
     list->getPeer()->handleKeyPress (juce::KeyPress ('k', 0, 'k'));
     EXPECT_EQ (rowText (*list, "loop on or off"), "K: loop on or off");

@@ -4,6 +4,7 @@
 #include "Varnel.h"
 
 #include <cmath>
+#include <utility>
 
 FileLoader::FileLoader (juce::AudioFormatManager& f)
     : juce::Thread ("Varnel file loader"), formats (f)
@@ -20,7 +21,7 @@ void FileLoader::start (const juce::File& file, double deviceRate, EngineMode mo
     cancel();
     request = { file, deviceRate, mode };
     fraction = 0.0;
-    loading = true;
+    loading = analysing = true;
     // Decoding may take the whole of a core for seconds: it gets what the audio leaves.
     startThread (juce::Thread::Priority::background);
 }
@@ -31,15 +32,27 @@ void FileLoader::cancel()
     stopThread (-1);
     const juce::ScopedLock sl (finishedLock);
     finished = nullptr;
-    loading = false;
+    analysed.reset();
+    loading = analysing = false;
 }
 
 std::unique_ptr<FileLoader::Loaded> FileLoader::takeFinished()
 {
     const juce::ScopedLock sl (finishedLock);
     if (finished != nullptr)
+    {
         loading = false;
+        analysing = finished->sample != nullptr;
+    }
     return std::move (finished);
+}
+
+std::optional<RecordingAnalysis> FileLoader::takeAnalysis()
+{
+    const juce::ScopedLock sl (finishedLock);
+    if (analysed)
+        analysing = false;
+    return std::exchange (analysed, std::nullopt);
 }
 
 void FileLoader::run()
@@ -75,14 +88,22 @@ void FileLoader::run()
         if (loaded->sample == nullptr)
             loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
         else
-        {
             loaded->fingerprint = content_fingerprint::of (request.file);
-            fraction = 0.95;
-            loaded->analysis = RecordingAnalysis::of (*loaded->sample->audio, decoded.rate);
-        }
     }
 
+    // Measured once the sample can play, so that a file is heard before it is measured.
+    const auto sample = loaded->sample != nullptr ? loaded->sample->audio : nullptr;
+    const double rate = decoded.rate;
+    {
+        const juce::ScopedLock sl (finishedLock);
+        if (threadShouldExit())
+            return;
+        finished = std::move (loaded);
+    }
+    if (sample == nullptr)
+        return;
+    auto analysis = RecordingAnalysis::of (*sample, rate);
     const juce::ScopedLock sl (finishedLock);
     if (! threadShouldExit())
-        finished = std::move (loaded);
+        analysed = std::move (analysis);
 }

@@ -6,12 +6,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <optional>
 #include <memory>
 
 // Opens audio files on a thread of its own: decoding, resampling to the device rate, the
-// waveform's peaks, the file's fingerprint, its tuning and key, and the engines are all made there, so that neither the message thread nor
-// the audio thread waits for a file, however long or slow to read. One load at a time; starting
-// another cancels the one in progress.
+// waveform's peaks, the file's fingerprint and the engines are all made there, so that neither the
+// message thread nor the audio thread waits for a file, however long or slow to read; then, once
+// the sample is handed over and can play, its tuning and key are measured there too. One load at
+// a time; starting another cancels the one in progress.
 //
 // Threads: everything is called on the message thread; the finished load is handed over under a
 // lock that only the message thread and the loading thread take.
@@ -25,7 +27,6 @@ public:
         PeakCache peaks;                        // of the sample, at every zoom
         juce::String problem;                   // one line, when sample is null
         juce::String fingerprint;               // of the file's contents (see ContentFingerprint.h)
-        RecordingAnalysis analysis;             // its tuning and key
     };
 
     explicit FileLoader (juce::AudioFormatManager& formats);
@@ -46,6 +47,11 @@ public:
     // The finished load, once; null while still loading.
     std::unique_ptr<Loaded> takeFinished();
 
+    // From start until the tuning and key of the sample it made are taken (or it made none).
+    bool isAnalysing() const noexcept { return analysing; }
+    // The tuning and key of the sample the finished load brought, once, after it.
+    std::optional<RecordingAnalysis> takeAnalysis();
+
 private:
     struct Request
     {
@@ -59,10 +65,12 @@ private:
     juce::AudioFormatManager& formats;
     Request request; // written only while the thread is stopped
     bool loading = false;
+    bool analysing = false;
     std::atomic<double> fraction { 0.0 };
 
     juce::CriticalSection finishedLock;
-    std::unique_ptr<Loaded> finished; // guarded by finishedLock
+    std::unique_ptr<Loaded> finished;            // guarded by finishedLock
+    std::optional<RecordingAnalysis> analysed;   // guarded by finishedLock
 
     JUCE_DECLARE_NON_COPYABLE (FileLoader)
 };

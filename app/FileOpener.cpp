@@ -82,6 +82,14 @@ std::optional<FileOpener::Opened> FileOpener::takeFinished()
     return opened;
 }
 
+bool FileOpener::takeAnalysis()
+{
+    const auto analysis = loader.takeAnalysis();
+    if (analysis)
+        session.analysisFound (*analysis);
+    return analysis.has_value();
+}
+
 bool FileOpener::reloadAtNewDeviceRate()
 {
     if (! host.takeDeviceStart() || ! currentFile.existsAsFile()
@@ -111,7 +119,7 @@ void FileOpener::loaded (FileLoader::Loaded& result, Opened& opened)
     // A load started before the engine mode changed brings engines in the mode it had.
     matchEnginesToMode();
     // What was set for this file before, wherever it was then.
-    session.fileLoaded (result.file, result.fingerprint, result.analysis);
+    session.fileLoaded (result.file, result.fingerprint);
     opened.loaded = true;
     opened.peaks = std::move (result.peaks);
 

@@ -32,6 +32,8 @@ public:
     void cancel();
 
     bool isLoading() const noexcept { return loader.isLoading(); }
+    // From a load's start until the tuning and key of the sample it brought are taken.
+    bool isAnalysing() const noexcept { return loader.isAnalysing(); }
     double progress() const noexcept { return loader.progress(); }
     juce::File fileBeingLoaded() const { return loader.fileBeingLoaded(); }
     // Whether a load has gone on long enough for the user to notice it.
@@ -55,6 +57,9 @@ public:
     };
     // Takes over what the threads finished: rebuilt engines, and a finished load, once.
     std::optional<Opened> takeFinished();
+    // Gives the session the tuning and key of the sample loaded, once they are measured: whether
+    // they were.
+    bool takeAnalysis();
     // The sample is kept at the device's rate: after a device started at another rate than the
     // one the sample was loaded (or is loading) at, it is loaded again. Whether it is.
     bool reloadAtNewDeviceRate();

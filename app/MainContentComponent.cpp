@@ -198,6 +198,8 @@ void MainContentComponent::takeBackgroundWork()
         outputPanel.reportMissingAudio (*closed);
     if (auto finished = model.files().takeFinished())
         opened (*finished);
+    if (model.files().takeAnalysis())
+        showState();
     while (const auto message = host.midiInbox().take())
     {
         const bool learning = model.midi().isLearning();
@@ -261,7 +263,6 @@ void MainContentComponent::opened (FileOpener::Opened& finished)
         transportBar.setPlayable (true);
         outputPanel.setWritable (true);
         waveform.setPeaks (std::move (finished.peaks), finished.file.getFileName());
-        tuningPanel.setMeasured (session.state().analysis.tuningCents, true);
         if (onFileShown)
             onFileShown (finished.file);
         showState();
@@ -320,7 +321,8 @@ void MainContentComponent::showState()
 
     tuningPanel.setFineTune (state.sound.fineTuneCents);
     // The fine tune corrects the recording's tuning; only the semitones move the key.
-    tuningPanel.setKeyText (state.analysis.keyLine (state.selectedConfiguration().pitch));
+    tuningPanel.setMeasured (state.analysis ? state.analysis->tuningCents : std::nullopt, state.analysis.has_value());
+    tuningPanel.setKeyText (state.analysis ? state.analysis->keyLine (state.selectedConfiguration().pitch) : juce::String());
 
     const auto& trainer = state.trainer;
     trainerPanel.setSettings ({ trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent });

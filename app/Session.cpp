@@ -65,8 +65,8 @@ void Session::setFineTune (double cents)
 
 void Session::tuneTo440()
 {
-    if (current.analysis.tuningCents)
-        setFineTune (-*current.analysis.tuningCents);
+    if (current.analysis && current.analysis->tuningCents)
+        setFineTune (-*current.analysis->tuningCents);
 }
 
 void Session::setMix (double amount)
@@ -387,14 +387,19 @@ int Session::trainerRepeat() const
 
 // ---- the file
 
-void Session::fileLoaded (const juce::File& file, const juce::String& fingerprint, const RecordingAnalysis& analysis)
+void Session::analysisFound (const RecordingAnalysis& analysis)
+{
+    current.analysis = analysis;
+}
+
+void Session::fileLoaded (const juce::File& file, const juce::String& fingerprint)
 {
     // The file played until now keeps what was set for it.
     rememberIfSettled (0, true);
 
     current.file = file;
     current.fingerprint = fingerprint;
-    current.analysis = analysis;
+    current.analysis.reset();
     current.loops.replace ({}, -1);
     loopsUndone.clear();
     loopsRedone.clear();

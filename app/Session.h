@@ -103,12 +103,14 @@ public:
     int trainerRepeat() const;
 
     // ---- the file
-    // A file was loaded into the player: its identity and analysis; what its memory kept is
+    // A file was loaded into the player: its identity; what its memory kept is
     // given back, else it starts with the sound at its defaults (A and B at 0 semitones, A
     // selected, naturalise off, 100 %, mix 0, no fine tune) and no loops. The practice habits
     // carry over either way unless kept for the file: the trainer's settings, the engine mode,
     // loop and snap.
-    void fileLoaded (const juce::File& file, const juce::String& fingerprint, const RecordingAnalysis& analysis);
+    void fileLoaded (const juce::File& file, const juce::String& fingerprint);
+    // Its tuning and key, measured after it was loaded.
+    void analysisFound (const RecordingAnalysis& analysis);
     // What the memory keeps of the state now.
     FileRecord record() const;
     // Called every few tens of milliseconds with the time: writes the record of the file loaded

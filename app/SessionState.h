@@ -5,6 +5,8 @@
 #include "RecordingAnalysis.h"
 #include "SoundSettings.h"
 
+#include <optional>
+
 // The application's state as one value: what the user set and what is known of the file loaded.
 // The play region and the transport are the player's (see Player); everything else that the
 // window shows comes from here. [message thread; a plain value]
@@ -21,10 +23,11 @@ struct SessionState
     FileRecord::SpeedTrainer trainer; // its settings, and whether it runs
 
     // The file loaded: where it was opened from, its fingerprint (empty when none is loaded, and
-    // then nothing is kept) and its measured tuning and key.
+    // then nothing is kept) and its measured tuning and key, absent until they are measured
+    // (after the file starts to play).
     juce::File file;
     juce::String fingerprint;
-    RecordingAnalysis analysis;
+    std::optional<RecordingAnalysis> analysis;
 
     const SoundSettings::Configuration& selectedConfiguration() const { return sound.configurations[(size_t) selected]; }
 };

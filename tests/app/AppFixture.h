@@ -80,7 +80,7 @@ struct WindowUnderTest
     OutputRecorder& output;
     const juce::PropertySet& preferences;
     const LoopLibrary& loops;
-    const RecordingAnalysis& analysis;
+    const std::optional<RecordingAnalysis>& analysis; // once measured
 
     template <typename T>
     T& control (const juce::String& id) { return find<T> (component, id); }
@@ -281,7 +281,8 @@ protected:
     {
         pumpMessages();
         const auto until = juce::Time::getMillisecondCounter() + 20000;
-        while (ui->isLoading() && juce::Time::getMillisecondCounter() < until)
+        // The tuning and key come after the sample.
+        while ((ui->isLoading() || model->files().isAnalysing()) && juce::Time::getMillisecondCounter() < until)
         {
             pumpMessages();
             renderBlock();

@@ -278,8 +278,8 @@ TEST_F (AppPractice, TheMeasuredTuningIsCorrectedWithOneClick)
                 chord.getWritePointer (ch)[i] += 0.2f * (float) std::sin (6.283185307179586 * 440.0
                                                                             * std::exp2 ((midi - 69 - 0.23) / 12.0) * i / 48000.0);
     ASSERT_TRUE (loadNow (audioFile ("flat.wav", chord)));
-    ASSERT_TRUE (ui->analysis.tuningCents.has_value());
-    EXPECT_NEAR (*ui->analysis.tuningCents, -23.0, 3.0);
+    ASSERT_TRUE (ui->analysis.has_value() && ui->analysis->tuningCents.has_value());
+    EXPECT_NEAR (*ui->analysis->tuningCents, -23.0, 3.0);
 
     ui->tuneTo440();
     EXPECT_NEAR (ui->tuningPanel.fineTune(), 23.0, 3.0);
@@ -288,6 +288,6 @@ TEST_F (AppPractice, TheMeasuredTuningIsCorrectedWithOneClick)
 
     ui->press ('u');
     ui->press ('u');
-    EXPECT_EQ (ui->keyText(), ui->analysis.keyLine (2.0));
+    EXPECT_EQ (ui->keyText(), ui->analysis->keyLine (2.0));
     EXPECT_TRUE (ui->keyText().startsWith ("D minor")) << ui->keyText();
 }

@@ -160,7 +160,7 @@ TEST (Session, TheMemoryIsWrittenWhenTheChangesPause)
     juce::AudioBuffer<float> audio (1, 48000);
     audio.clear();
     ASSERT_TRUE (fixture.player.installSample (std::move (audio), 48000.0, EngineMode::classic));
-    model.fileLoaded (juce::File ("/music/take.wav"), "f00d", {});
+    model.fileLoaded (juce::File ("/music/take.wav"), "f00d");
     const auto written = fixture.folder.getChildFile ("f00d.json");
     EXPECT_FALSE (written.exists()) << "opening changes nothing";
 

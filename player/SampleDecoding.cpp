@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace sample_decoding
 {
@@ -19,13 +21,10 @@ const char* const cutShort = "the file is cut short: its header is incomplete";
 // Decoded or resampled between two polls of the cancel predicate: a few milliseconds of work.
 constexpr int sliceFrames = 32768;
 
-// The interpolator reads a frame or two past the last one for the last output frames; silence
-// there, as it reads past the end of a whole buffer.
-constexpr int tailFrames = 4;
 constexpr int interpolatorLatency = (int) juce::LagrangeInterpolator::getBaseLatency();
 
 // A sample buffer counts its frames in an int.
-constexpr juce::int64 mostFrames = std::numeric_limits<int>::max() - tailFrames;
+constexpr juce::int64 mostFrames = std::numeric_limits<int>::max() - sliceFrames;
 
 Result refuse (const juce::String& problem)
 {
@@ -117,9 +116,70 @@ bool ffmpegDecodesAnyOf (const juce::AudioFormatReader& reader, const Controls& 
            && ffmpeg->lengthInSamples > 0;
 }
 
-// The first half of the progress is decoding, the second resampling; the reading starts at
-// `readFrom`, past what was decoded before. A compressed stream the framework's decoder reads as
-// nothing but zeros is refused unless FFmpeg decodes it.
+// Resamples one channel as its input arrives in slices, with the same result as one pass over
+// the whole input: the interpolator keeps its state between slices, and the input it has not
+// consumed yet waits for the next one. Five-point Lagrange; past the end it reads silence.
+class ChannelResampler
+{
+public:
+    ChannelResampler (double inputPerOutput, int sliceCapacity)
+        : ratio (inputPerOutput), pending ((size_t) sliceCapacity + 2 * interpolatorLatency + 4 + (size_t) std::ceil (2.0 * inputPerOutput))
+    {
+    }
+
+    // Takes `count` frames of input and writes the output frames they allow, at most `room`:
+    // returns how many.
+    int push (const float* input, int count, float* output, int room)
+    {
+        std::copy_n (input, count, pending.data() + held);
+        held += count;
+        if (! primed && held < interpolatorLatency)
+            return 0;
+        prime();
+        // The interpolator consumes about `ratio` frames an output frame, and a frame more at
+        // most: it is never asked for input that has not come yet.
+        const int ready = std::clamp ((int) std::floor ((held - 2) / ratio) - 1, 0, room);
+        consume (interpolator.process (ratio, pending.data(), output, ready, held, 0));
+        return ready;
+    }
+
+    // The input has ended: the last `count` output frames.
+    void finish (float* output, int count)
+    {
+        prime();
+        interpolator.process (ratio, pending.data(), output, count, held, 0);
+    }
+
+private:
+    // The interpolator's output lags its input by its latency: given that many frames first, it
+    // starts on the file's first frame and ends on its last, rather than two frames of silence
+    // late with the last two frames lost.
+    void prime()
+    {
+        if (std::exchange (primed, true))
+            return;
+        std::array<float, interpolatorLatency> lagging;
+        consume (interpolator.process (1.0, pending.data(), lagging.data(), interpolatorLatency, held, 0));
+    }
+
+    void consume (int used)
+    {
+        used = std::min (used, held);
+        std::copy (pending.begin() + used, pending.begin() + held, pending.begin());
+        held -= used;
+    }
+
+    const double ratio;
+    juce::LagrangeInterpolator interpolator;
+    std::vector<float> pending;
+    int held = 0;
+    bool primed = false;
+};
+
+// Decodes slice by slice straight into the sample at its rate, resampling each slice as it
+// comes, so that the whole file is held once; the reading starts at `readFrom` of the progress,
+// past what was decoded before. A compressed stream the framework's decoder reads as nothing but
+// zeros is refused unless FFmpeg decodes it.
 Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed, double readFrom,
                           const Controls& controls)
 {
@@ -129,44 +189,43 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
     if (outputFrames == 0)
         return refuse ("too short: less than one frame at " + number (rate) + " Hz");
 
-    juce::AudioBuffer<float> decoded (channels, inputFrames + tailFrames);
-    decoded.clear (inputFrames, tailFrames);
+    Result result;
+    result.rate = rate;
+    result.sample.setSize (channels, outputFrames);
+    const bool resampling = ratio != 1.0;
+    juce::AudioBuffer<float> slice (channels, resampling ? sliceFrames : 0);
+    std::vector<ChannelResampler> resamplers;
+    resamplers.reserve ((size_t) channels);
+    for (int ch = 0; resampling && ch < channels; ++ch)
+        resamplers.emplace_back (ratio, sliceFrames);
+    int made = 0; // output frames, when resampling
     bool heard = ! compressed;
     for (int done = 0; done < inputFrames; done += sliceFrames)
     {
         if (cancelled (controls))
             return refuse (cancelledProblem);
         const int count = std::min (sliceFrames, inputFrames - done);
-        reader.read (&decoded, done, count, done, true, true);
-        heard = heard || ! isSilent (decoded, done, count);
-        progress (controls, readFrom + (0.5 - readFrom) * (done + count) / inputFrames);
+        if (! resampling)
+        {
+            reader.read (&result.sample, done, count, done, true, true);
+            heard = heard || ! isSilent (result.sample, done, count);
+        }
+        else
+        {
+            reader.read (&slice, 0, count, done, true, true);
+            heard = heard || ! isSilent (slice, 0, count);
+            int produced = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                produced = resamplers[(size_t) ch].push (slice.getReadPointer (ch), count, result.sample.getWritePointer (ch) + made,
+                                                         outputFrames - made);
+            made += produced;
+        }
+        progress (controls, readFrom + (1.0 - readFrom) * (done + count) / inputFrames);
     }
+    for (int ch = 0; ch < (int) resamplers.size(); ++ch)
+        resamplers[(size_t) ch].finish (result.sample.getWritePointer (ch) + made, outputFrames - made);
     if (! heard && ! ffmpegDecodesAnyOf (reader, controls))
         return refuse (cancelled (controls) ? cancelledProblem : "nothing in it could be decoded");
-
-    Result result;
-    result.rate = rate;
-    result.sample.setSize (channels, outputFrames);
-    // Five-point Lagrange resampling; past the end it reads silence.
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        juce::LagrangeInterpolator interpolator;
-        const float* input = decoded.getReadPointer (ch);
-        float* output = result.sample.getWritePointer (ch);
-        // The interpolator's output lags its input by its latency: given that many frames first,
-        // it starts on the file's first frame and ends on its last, rather than two frames of
-        // silence late with the last two frames lost.
-        std::array<float, interpolatorLatency> lagging;
-        int used = interpolator.process (1.0, input, lagging.data(), interpolatorLatency, inputFrames + tailFrames, 0);
-        for (int done = 0; done < outputFrames; done += sliceFrames)
-        {
-            if (cancelled (controls))
-                return refuse (cancelledProblem);
-            const int count = std::min (sliceFrames, outputFrames - done);
-            used += interpolator.process (ratio, input + used, output + done, count, inputFrames + tailFrames - used, 0);
-            progress (controls, 0.5 + 0.5 * ((double) ch * outputFrames + done + count) / ((double) channels * outputFrames));
-        }
-    }
     return result;
 }
 } // namespace
@@ -179,7 +238,8 @@ bool Result::cancelled() const
 juce::String lengthProblem (juce::int64 frames, int channels, double fileRate, double rate)
 {
     const double outputFrames = std::floor ((double) frames * rate / fileRate);
-    const double bytes = ((double) frames + tailFrames + outputFrames) * channels * sizeof (float);
+    // The sample, and what FFmpeg's decoders hold of the file before it is resampled.
+    const double bytes = ((double) frames + outputFrames) * channels * sizeof (float);
     const double memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1048576.0;
     if (frames > mostFrames || outputFrames > (double) mostFrames || bytes > memoryBytes)
         return tooLong (frames, fileRate);

@@ -203,9 +203,9 @@ TEST (SampleDecoding, RefusalsNameWhatIsWrongWithTheFile)
         EXPECT_TRUE (sample_decoding::decode (*readerOf<juce::WavAudioFormat> (withRate (rate)), at (44100)).decoded()) << rate;
 }
 
-// Polled often enough for a cancel to take effect within a few milliseconds, in both halves of
-// the work: at least once per second of audio decoded and again per second resampled (counted
-// in work, not in time, which a loaded machine stretches); progress climbs to 1.
+// Polled often enough for a cancel to take effect within a few milliseconds: at least once per
+// second of audio decoded and resampled (counted in work, not in time, which a loaded machine
+// stretches); progress climbs to 1.
 TEST (SampleDecoding, CancelIsPolledThroughoutAndProgressClimbs)
 {
     const auto bytes = encoded<juce::WavAudioFormat> (tones (2, 44100 * 60, 44100), 44100);
@@ -217,11 +217,11 @@ TEST (SampleDecoding, CancelIsPolledThroughoutAndProgressClimbs)
 
     const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (48000), controls);
     ASSERT_TRUE (result.decoded());
-    ASSERT_GE (polls, 2u * 60u);
+    ASSERT_GE (polls, 60u);
     EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
     EXPECT_DOUBLE_EQ (progress.back(), 1.0);
 
-    // Cancelled in the decoding half and in the resampling half.
+    // Cancelled at the start and near the end.
     for (size_t stopAt : { (size_t) 3, polls - 3 })
     {
         size_t count = 0;

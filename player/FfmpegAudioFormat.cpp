@@ -1,5 +1,7 @@
 #include "FfmpegAudioFormat.h"
 
+#include <malloc.h>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -363,6 +365,21 @@ bool FfmpegAudioReader::decodeAll (const CarryOn& carryOn)
     return whole;
 }
 
+void FfmpegAudioReader::forgetBefore (juce::int64 frame)
+{
+    bool released = false;
+    for (size_t block = 0; block < blocks.size() && (juce::int64) (block + 1) * blockFrames <= frame; ++block)
+        if (blocks[block].getNumChannels() > 0)
+        {
+            blocks[block].setSize (0, 0);
+            released = true;
+        }
+    // The blocks sit in the heap below ones still held: freed, they would stay with the process
+    // until the last is.
+    if (released)
+        malloc_trim (0);
+}
+
 bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                      juce::int64 startSampleInFile, int numSamples)
 {
@@ -381,7 +398,7 @@ bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChanne
             if (destChannels[ch] == nullptr)
                 continue;
             float* out = reinterpret_cast<float*> (destChannels[ch]) + startOffsetInDestBuffer + done;
-            if (ch < (int) numChannels)
+            if (ch < block.getNumChannels())
                 std::memcpy (out, block.getReadPointer (ch, inBlock), (size_t) count * sizeof (float));
             else
                 std::fill (out, out + count, 0.0f);

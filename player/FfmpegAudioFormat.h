@@ -44,6 +44,10 @@ public:
     using CarryOn = std::function<bool (juce::int64 frames, double fraction)>;
     bool decodeAll (const CarryOn& carryOn);
 
+    // The decoded audio before `frame` will not be read again: its memory goes back, so that a
+    // file read once from its start to its end is not held twice. Reading it gives silence.
+    void forgetBefore (juce::int64 frame);
+
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 

@@ -220,6 +220,8 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
                                                          outputFrames - made);
             made += produced;
         }
+        if (auto* whole = dynamic_cast<FfmpegAudioReader*> (&reader))
+            whole->forgetBefore (done + count);
         progress (controls, readFrom + (1.0 - readFrom) * (done + count) / inputFrames);
     }
     for (int ch = 0; ch < (int) resamplers.size(); ++ch)

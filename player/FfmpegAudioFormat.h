@@ -31,7 +31,8 @@ public:
 
 // Most containers say the length of their audio only roughly, if at all: the reader decodes
 // the whole stream into memory (4 bytes per sample: 106 MB for five minutes of stereo at
-// 44.1 kHz) and its length is exactly what was decoded. Until then, lengthInSamples is the
+// 44.1 kHz, given back as a reader from start to end lets it go) and its length is exactly what
+// was decoded. Until then, lengthInSamples is the
 // container's estimate; a first read before decodeAll decodes everything, up to half the
 // machine's memory, without a way to stop it.
 class FfmpegAudioReader final : public juce::AudioFormatReader

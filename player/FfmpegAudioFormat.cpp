@@ -72,8 +72,8 @@ struct FfmpegAudioReader::Decoder
     AVFrame* frame = nullptr;
     int streamIndex = -1;
     bool primed = false; // `frame` holds the stream's first frame, decoded while opening it
-    AVChannelLayout layout {};                  // of the output: the decoder's once the stream is open
-    int rate = 0;                               // of the output: the decoder's once the stream is open
+    AVChannelLayout layout {};                  // of the output: the first frame's
+    int rate = 0;                               // of the output: the first frame's
     int convertedFormat = -1, convertedRate = 0; // what the converter was set up for
     AVChannelLayout convertedLayout {};
     juce::AudioBuffer<float> converted;

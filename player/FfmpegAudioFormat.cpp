@@ -13,6 +13,7 @@ extern "C"
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,6 +21,7 @@ namespace
 constexpr int blockFrames = 1 << 16;
 constexpr int ioBufferBytes = 1 << 16;
 constexpr int askEvery = 8; // packets
+constexpr int mostPacketsBeforeAFrame = 256; // of every stream: a few seconds of a video file
 
 const char* const notAudio = "not an audio file or unsupported format";
 
@@ -71,8 +73,9 @@ struct FfmpegAudioReader::Decoder
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
-    AVChannelLayout layout {};                  // of the output: the decoder's once the stream is open
-    int rate = 0;                               // of the output: the decoder's once the stream is open
+    bool primed = false; // `frame` holds the stream's first frame, decoded while opening it
+    AVChannelLayout layout {};                  // of the output: the first frame's
+    int rate = 0;                               // of the output: the first frame's
     int convertedFormat = -1, convertedRate = 0; // what the converter was set up for
     AVChannelLayout convertedLayout {};
     juce::AudioBuffer<float> converted;
@@ -149,17 +152,56 @@ struct FfmpegAudioReader::Decoder
         if (avcodec_open2 (codec, decoder, nullptr) < 0)
             return juce::String ("its audio cannot be decoded (") + decoder->name + ")";
 
+        // The output keeps the format of the stream's first frame, whatever frames of another
+        // come later. Not the context's: finding the stream's information decoded ahead, and left
+        // it with the format of the last frame decoded then, in a short first part (two MP3s
+        // joined) the second part's.
+        decodeFirstFrame();
+        const int firstRate = primed ? frame->sample_rate : codec->sample_rate;
+        const AVChannelLayout& firstLayout = primed ? frame->ch_layout : codec->ch_layout;
         // Nothing of the audio's format was found (an ADTS stream cut inside its first frame).
-        if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0)
+        if (firstRate <= 0 || firstLayout.nb_channels <= 0)
             return "the file is cut short or damaged: the format of its audio cannot be read";
-        // The output keeps the format the decoder has when the stream opens, whatever frames of
-        // another come later.
-        rate = codec->sample_rate;
-        if (codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
-            av_channel_layout_copy (&layout, &codec->ch_layout);
+        rate = firstRate;
+        if (firstLayout.order == AV_CHANNEL_ORDER_NATIVE)
+            av_channel_layout_copy (&layout, &firstLayout);
         else
-            av_channel_layout_default (&layout, codec->ch_layout.nb_channels);
+            av_channel_layout_default (&layout, firstLayout.nb_channels);
         return {};
+    }
+
+    // Reads on until the decoder gives a frame, which stays in `frame` for decodeAll. Within the
+    // first packets only: a stream that never decodes is not read to its end before a reader
+    // is made of it.
+    void decodeFirstFrame()
+    {
+        for (int packets = 0; packets < mostPacketsBeforeAFrame && av_read_frame (container, packet) >= 0; ++packets)
+        {
+            // A damaged packet is skipped, as decodeAll does.
+            const bool sent = packet->stream_index == streamIndex && avcodec_send_packet (codec, packet) >= 0;
+            av_packet_unref (packet);
+            while (sent && receiveFrame())
+            {
+                if (frame->nb_samples > 0 && frame->sample_rate > 0 && frame->ch_layout.nb_channels > 0)
+                {
+                    primed = true;
+                    return;
+                }
+                av_frame_unref (frame);
+            }
+        }
+    }
+
+    // The decoder's next frame into `frame`, at its own rate. The MPEG audio decoder labels each
+    // frame with the rate of the frame before it (it sets the context's rate only once the frame
+    // is made); the context, with one thread, holds the rate of the frame just decoded.
+    bool receiveFrame()
+    {
+        if (avcodec_receive_frame (codec, frame) < 0)
+            return false;
+        if (codec->sample_rate > 0)
+            frame->sample_rate = codec->sample_rate;
+        return true;
     }
 
     juce::int64 estimatedFrames() const
@@ -326,20 +368,26 @@ bool FfmpegAudioReader::decodeAll (const CarryOn& carryOn)
             frames += count;
         }
     };
-    // Every frame the decoder has ready; a frame it cannot convert is left out.
+    // A frame the converter cannot take is left out.
+    const auto take = [&] {
+        if (const auto* audio = decoder->convert())
+            append (*audio);
+        av_frame_unref (decoder->frame);
+    };
+    // Every frame the decoder has ready.
     const auto receive = [&] {
-        while (avcodec_receive_frame (decoder->codec, decoder->frame) >= 0)
-        {
-            if (const auto* audio = decoder->convert())
-                append (*audio);
-            av_frame_unref (decoder->frame);
-        }
+        while (decoder->receiveFrame())
+            take();
     };
 
     // Without a caller to say when enough is enough, no more than half the machine's memory.
     const juce::int64 mostFrames = std::min ((juce::int64) std::numeric_limits<int>::max() - blockFrames,
                                              (juce::int64) juce::SystemStats::getMemorySizeInMegabytes() * 524288
                                                  / ((juce::int64) sizeof (float) * std::max (1u, numChannels)));
+    // The frame decoded while opening the stream comes first, then any others of its packet.
+    if (std::exchange (decoder->primed, false))
+        take();
+    receive();
     bool whole = true;
     for (juce::int64 packets = 1; av_read_frame (decoder->container, decoder->packet) >= 0; ++packets)
     {

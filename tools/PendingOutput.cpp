@@ -1,6 +1,5 @@
 #include "PendingOutput.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,11 @@ constexpr int mostLinksFollowed = 40; // as the system's own path lookup
 std::string quoted (const juce::File& file)
 {
     return "'" + file.getFullPathName().toStdString() + "'";
+}
+
+std::string reasonFor (int error)
+{
+    return juce::String (std::strerror (error)).toLowerCase().toStdString();
 }
 
 juce::File followLinks (juce::File file)
@@ -34,18 +38,30 @@ bool mayWrite (const juce::File& file, mode_t mode)
 {
     return ::access (file.getFullPathName().toRawUTF8(), W_OK) == 0 && (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
-// A signal (which only sets a flag here) may cut a write short.
-bool writeAll (int file, const char* bytes, int count)
+
+constexpr const char* descriptors = "/proc/self/fd";
+
+std::string descriptorPath (int file)
 {
-    while (count > 0)
+    return std::string (descriptors) + "/" + std::to_string (file);
+}
+
+// A file in `folder` without a name, gone with the last descriptor of it unless it is given one;
+// given one through /proc, so not made without it. -1 and errno otherwise.
+int openUnnamed (const juce::File& folder, mode_t mode)
+{
+    if (::access (descriptors, X_OK) != 0)
     {
-        const ssize_t written = ::write (file, bytes, (size_t) count);
-        if (written < 0 && errno != EINTR)
-            return false;
-        bytes += std::max ((ssize_t) 0, written);
-        count -= (int) std::max ((ssize_t) 0, written);
+        errno = EOPNOTSUPP;
+        return -1;
     }
-    return count == 0;
+    return ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+// The filesystem has no files without a name; a kernel that has none says the folder is a folder.
+bool noUnnamedFiles (int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 } // namespace
 
@@ -68,28 +84,48 @@ PendingOutput::PendingOutput (const juce::File& output)
         hasOtherNames = status.st_nlink > 1;
     }
 
-    const juce::File folder = target.getParentDirectory();
-    if (! folder.isDirectory())
-        throw Unwritable { "no such folder " + quoted (folder) };
+    if (! folder().isDirectory())
+        throw Unwritable { "no such folder " + quoted (folder()) };
 
-    // Hidden, and named after the output so that a leftover (after a crash) says where it came from.
-    temporary = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + ".part-"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-                                                target.getFileExtension(), false);
-    auto file = std::make_unique<juce::FileOutputStream> (temporary);
-    if (file->failedToOpen())
-        throw Unwritable { file->getStatus().getErrorMessage().toLowerCase().toStdString() };
-    stream = std::move (file);
-    // Never readable by more people than the output it will become.
-    if (existed)
-        ::chmod (temporary.getFullPathName().toRawUTF8(), existingPermissions | S_IRUSR | S_IWUSR);
+    // Never readable by more people than the output it will become; a new output as the umask says.
+    const mode_t mode = existed ? S_IRUSR | S_IWUSR : 0666;
+    file = openUnnamed (folder(), mode);
+    if (file < 0 && noUnnamedFiles (errno))
+    {
+        const juce::File name = hiddenName();
+        file = ::open (name.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (file >= 0)
+            temporary = name;
+    }
+    if (file < 0)
+        throw Unwritable { reasonFor (errno) };
+    stream = std::make_unique<FileDescriptorOutputStream> (file);
 }
 
 PendingOutput::~PendingOutput()
 {
     stream.reset();
-    if (! committed)
+    ::close (file);
+    if (temporary != juce::File())
         temporary.deleteFile();
+}
+
+// Hidden, and named after the output so that a leftover (after a crash) says where it came from.
+juce::File PendingOutput::hiddenName() const
+{
+    return folder().getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + ".part-"
+                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+                                             target.getFileExtension(), false);
+}
+
+// A name for the file without one: a link cannot replace the output, the rename after it can.
+// Killed between the two, the render leaves this hidden file behind.
+juce::File PendingOutput::linkedName() const
+{
+    const juce::File name = hiddenName();
+    if (::linkat (AT_FDCWD, descriptorPath (file).c_str(), AT_FDCWD, name.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
+        throw Unwritable { reasonFor (errno) };
+    return name;
 }
 
 // A rename replaces the output in one step, so nothing can find it half written; but it would
@@ -101,35 +137,40 @@ void PendingOutput::commit()
     if (hasOtherNames)
     {
         copyOverExisting();
-        temporary.deleteFile();
+        return;
     }
-    else
-    {
-        const auto from = temporary.getFullPathName(), to = target.getFullPathName();
-        if ((existed && ::chmod (from.toRawUTF8(), existingPermissions) != 0)
-            || std::rename (from.toRawUTF8(), to.toRawUTF8()) != 0)
-            throw Unwritable { std::strerror (errno) };
-    }
-    committed = true;
+    if (existed && ::fchmod (file, existingPermissions) != 0)
+        throw Unwritable { reasonFor (errno) };
+    if (temporary == juce::File())
+        temporary = linkedName();
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        throw Unwritable { reasonFor (errno) };
+    temporary = juce::File();
 }
 
 void PendingOutput::copyOverExisting() const
 {
-    juce::FileInputStream finished (temporary);
-    if (! finished.openedOk())
-        throw Unwritable { "cannot read back " + quoted (temporary) };
-    const int file = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC);
-    if (file < 0)
-        throw Unwritable { std::strerror (errno) };
+    const int output = ::open (target.getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (output < 0)
+        throw Unwritable { reasonFor (errno) };
 
+    FileDescriptorOutputStream copy (output);
     char buffer[1 << 16];
-    bool written = true;
-    for (int count; written && (count = finished.read (buffer, sizeof buffer)) > 0;)
-        written = writeAll (file, buffer, count);
-    written = written && finished.isExhausted();
-    const int error = errno;
-    if (::close (file) != 0 && written)
-        throw Unwritable { std::strerror (errno) };
-    if (! written)
-        throw Unwritable { std::strerror (error) };
+    int readError = 0;
+    for (off_t at = 0;;)
+    {
+        const ssize_t count = ::pread (file, buffer, sizeof buffer, at);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            readError = errno;
+        if (count <= 0 || ! copy.write (buffer, (size_t) count))
+            break;
+        at += count;
+    }
+    const int closeError = ::close (output) == 0 ? 0 : errno;
+    if (copy.getStatus().failed())
+        throw Unwritable { copy.getStatus().getErrorMessage().toLowerCase().toStdString() };
+    if (readError != 0 || closeError != 0)
+        throw Unwritable { reasonFor (readError != 0 ? readError : closeError) };
 }

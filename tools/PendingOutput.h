@@ -1,12 +1,17 @@
 #pragma once
+#include "FileDescriptorOutputStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
 #include <string>
 #include <sys/types.h>
 
-// The file a render goes into until it has succeeded: hidden beside the output, removed unless
-// committed, so that a failed or interrupted render leaves an existing output as it was.
+// The file a render goes into until it has succeeded, so that a failed or interrupted render
+// leaves an existing output as it was. It has no name until it is committed, and goes with the
+// process however that ends, killed included; where the filesystem has no files without a name
+// (some network and FUSE filesystems), it is hidden beside the output and removed unless
+// committed.
 class PendingOutput
 {
 public:
@@ -22,24 +27,27 @@ public:
     ~PendingOutput();
 
     // Where the render is written until it is committed.
-    juce::File folder() const { return temporary.getParentDirectory(); }
+    juce::File folder() const { return target.getParentDirectory(); }
 
-    // Hands the stream to a writer, which then owns it; it stays usable while the writer lives.
-    juce::FileOutputStream* releaseStream() { return stream.release(); }
+    // Hands the stream to a writer, which then owns it; the file stays open while this lives.
+    FileDescriptorOutputStream* releaseStream() { return stream.release(); }
 
     // Puts the finished file in the output's place, keeping an existing output's permission bits
     // and its other hard links. Call once the writer is closed.
     void commit();
 
 private:
+    juce::File hiddenName() const;
+    juce::File linkedName() const;
     void copyOverExisting() const;
 
-    juce::File target, temporary;
-    std::unique_ptr<juce::FileOutputStream> stream;
+    juce::File target;
+    juce::File temporary; // the name the file has until the commit; none when it has none
+    int file = -1;
+    std::unique_ptr<FileDescriptorOutputStream> stream;
     bool existed = false;
     mode_t existingPermissions = 0;
     bool hasOtherNames = false; // the existing output has more than one hard link
-    bool committed = false;
 
     JUCE_DECLARE_NON_COPYABLE (PendingOutput)
 };

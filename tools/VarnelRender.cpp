@@ -267,7 +267,7 @@ void render (const render_options::Options& options)
     applySettings (player, options, rate, cents);
     checkRoom (player, options, channels, output.folder());
 
-    juce::FileOutputStream* stream = output.releaseStream();
+    FileDescriptorOutputStream* stream = output.releaseStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
         juce::WavAudioFormat().createWriterFor (stream, rate, (unsigned int) channels, options.bits, {}, 0));
     if (writer == nullptr)

@@ -77,6 +77,69 @@ double snrDecibels (const juce::AudioBuffer<float>& decoded, const juce::AudioBu
     return 10.0 * std::log10 (signal / std::max (error, 1e-30));
 }
 
+// A steady tone of amplitude 0.5 on every channel.
+juce::AudioBuffer<float> tone (int channels, double rate, double hz, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.5f * (float) std::sin (6.283185307179586 * hz * i / rate));
+    return audio;
+}
+
+// The Hann-windowed spectrum of channel 0 over `count` frames from `from`, as the amplitude of a
+// steady tone at each bin's frequency (bin k at k * rate / count Hz).
+std::vector<double> amplitudes (const juce::AudioBuffer<float>& audio, int from, int count)
+{
+    std::vector<double> windowed ((size_t) count), cosine ((size_t) count), sine ((size_t) count);
+    double windowSum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double angle = 6.283185307179586 * i / count, w = 0.5 - 0.5 * std::cos (angle);
+        windowSum += w;
+        windowed[(size_t) i] = w * audio.getSample (0, from + i);
+        cosine[(size_t) i] = std::cos (angle);
+        sine[(size_t) i] = std::sin (angle);
+    }
+    std::vector<double> spectrum ((size_t) count / 2);
+    for (int k = 0; k < count / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto turn = (size_t) (((juce::int64) k * i) % count);
+            re += windowed[(size_t) i] * cosine[turn];
+            im -= windowed[(size_t) i] * sine[turn];
+        }
+        spectrum[(size_t) k] = 2.0 * std::hypot (re, im) / windowSum;
+    }
+    return spectrum;
+}
+
+// How long each stretch of sound in channel 0 lasts, in seconds, in blocks of 10 ms: the
+// stretches of a tone of amplitude 0.5 between silences.
+std::vector<double> soundingStretches (const juce::AudioBuffer<float>& audio, double rate)
+{
+    const int block = (int) (0.01 * rate);
+    std::vector<double> stretches;
+    bool sounding = false;
+    for (int at = 0; at + block <= audio.getNumSamples(); at += block)
+    {
+        const bool loud = audio.getRMSLevel (0, at, block) > 0.1f;
+        if (loud && ! sounding)
+            stretches.push_back (0.0);
+        if (loud)
+            stretches.back() += 0.01;
+        sounding = loud;
+    }
+    return stretches;
+}
+
+double decibels (double amplitude)
+{
+    return 20.0 * std::log10 (std::max (amplitude, 1e-12));
+}
+
 class FfmpegDecoding : public testing::Test
 {
 protected:
@@ -321,6 +384,42 @@ TEST_F (FfmpegDecoding, ProgressClimbsAndACancelStopsTheDecoding)
         EXPECT_TRUE (cancelled.cancelled()) << stopAt;
         EXPECT_EQ (count, stopAt);
     }
+}
+
+// Two MP3 files end to end, as a careless joiner makes them: a second of a 10 kHz tone at 44.1 kHz
+// in stereo, then a second of a 440 Hz tone at 8 kHz in mono. Each part keeps the band its own
+// rate allows: the first its 10 kHz tone at its level, the second nothing above its 4 kHz.
+TEST_F (FfmpegDecoding, AStreamChangingRateKeepsEachPartsBand)
+{
+    constexpr double highRate = 44100, lowRate = 8000;
+    writeWav ("high.wav", tone (2, highRate, 10000.0, (int) highRate), highRate);
+    writeWav ("low.wav", tone (1, lowRate, 440.0, (int) lowRate), lowRate);
+    ffmpeg ("-i high.wav -c:a libmp3lame -b:a 192k high.mp3");
+    ffmpeg ("-i low.wav -c:a libmp3lame low.mp3");
+    juce::MemoryBlock joined, low;
+    ASSERT_TRUE (file ("high.mp3").loadFileAsData (joined) && file ("low.mp3").loadFileAsData (low));
+    joined.append (low.getData(), low.getSize());
+    ASSERT_TRUE (file ("joined.mp3").replaceWithData (joined.getData(), joined.getSize()));
+
+    const auto result = decode ("joined.mp3");
+    ASSERT_TRUE (result.decoded()) << result.problem;
+    ASSERT_EQ (result.rate, highRate);
+    ASSERT_EQ (result.sample.getNumChannels(), 2);
+    // Each tone as long as it was, with the silence of the second encoder's delay and padding
+    // between them (trimmed by its header, had its file come first).
+    const auto stretches = soundingStretches (result.sample, highRate);
+    ASSERT_EQ (stretches.size(), 2u);
+    EXPECT_NEAR (stretches[0], 1.0, 0.02);
+    EXPECT_NEAR (stretches[1], 1.0, 0.02);
+    ASSERT_GT (result.sample.getNumSamples(), 2 * highRate);
+
+    constexpr int window = 4410; // 10 Hz bins: each tone on one
+    const auto first = amplitudes (result.sample, (int) (0.3 * highRate), window);
+    EXPECT_NEAR (decibels (first[(size_t) std::lround (10000.0 * window / highRate)]), decibels (0.5), 1.0);
+
+    const auto second = amplitudes (result.sample, (int) (1.5 * highRate), window);
+    const auto above = second.begin() + (std::ptrdiff_t) std::lround (4200.0 * window / highRate);
+    EXPECT_LT (decibels (*std::max_element (above, second.end())), decibels (0.5) - 60.0);
 }
 
 TEST (AudioFormats, EveryReadableExtensionIsOfferedAndTakenByItsDecoder)

@@ -1,6 +1,7 @@
 // What varnel-render does to an OUTPUT that already exists, or that a symbolic link names: the
 // render lands where the user expects, and the file keeps what it had apart from its content.
 
+#include "NoUnnamedFiles.h"
 #include "RenderFixture.h"
 
 #include <sys/stat.h>
@@ -48,8 +49,12 @@ juce::File earlierOutput (const juce::File& folder, mode_t permissions)
 std::vector<OutputCase> outputCases()
 {
     return {
+        // As the umask says: the runs' umask lets the group write.
         { "NewFile", [] (const juce::File& folder) { return folder.getChildFile ("out.wav"); }, 0, "",
-          [] (const juce::File& folder) { EXPECT_TRUE (holdsTheRender (folder.getChildFile ("out.wav"))); } },
+          [] (const juce::File& folder) {
+              EXPECT_TRUE (holdsTheRender (folder.getChildFile ("out.wav")));
+              EXPECT_EQ (permissionsOf (folder.getChildFile ("out.wav")), 0664u);
+          } },
         { "PrivateFileStaysPrivate", [] (const juce::File& folder) { return earlierOutput (folder, 0600); }, 0, "",
           [] (const juce::File& folder) {
               EXPECT_TRUE (holdsTheRender (folder.getChildFile ("out.wav")));
@@ -114,29 +119,35 @@ std::vector<OutputCase> outputCases()
     };
 }
 
+// Whether or not the output's filesystem has files without a name to render into first.
 TEST_F (VarnelRender, ExistingOutputsKeepTheirNamesAndPermissions)
 {
     const juce::File input = writeWav ("in.wav", 44100, 1, 0.5, sine (440));
-    for (const OutputCase& c : outputCases())
-    {
-        SCOPED_TRACE (c.name);
-        const juce::File scratch = folder.getChildFile (c.name);
-        ASSERT_TRUE (scratch.createDirectory());
-        const juce::File output = c.prepare (scratch);
-        const auto namesBefore = fileNames (scratch);
+    for (const bool unnamedFiles : { true, false })
+        for (const OutputCase& c : outputCases())
+        {
+            SCOPED_TRACE (std::string (c.name) + (unnamedFiles ? "" : ", without unnamed files"));
+            const juce::File scratch = folder.getChildFile (std::string (c.name) + (unnamedFiles ? "" : "-named"));
+            ASSERT_TRUE (scratch.createDirectory());
+            const juce::File output = c.prepare (scratch);
+            const auto namesBefore = fileNames (scratch);
 
-        const Outcome run = runRender ({ input.getFullPathName().toStdString(), output.getFullPathName().toStdString() });
-        EXPECT_EQ (run.status, c.status) << run.messages;
-        EXPECT_EQ (run.messages, c.status == 0 ? std::string()
-                                               : "varnel-render: cannot write '" + output.getFullPathName().toStdString() + "': "
-                                                     + c.refusal + "\n");
-        c.check (scratch);
-        // No hidden file left, nothing else made but the render's target.
-        auto expectedNames = namesBefore;
-        if (c.status == 0 && std::find (expectedNames.begin(), expectedNames.end(), "out.wav") == expectedNames.end())
-            expectedNames.push_back ("out.wav");
-        std::sort (expectedNames.begin(), expectedNames.end());
-        EXPECT_EQ (fileNames (scratch), expectedNames);
-    }
+            const Outcome run = runRender ({ input.getFullPathName().toStdString(), output.getFullPathName().toStdString() }, [=] {
+                ::umask (002);
+                if (! unnamedFiles)
+                    refuseUnnamedFiles();
+            });
+            EXPECT_EQ (run.status, c.status) << run.messages;
+            EXPECT_EQ (run.messages, c.status == 0 ? std::string()
+                                                   : "varnel-render: cannot write '" + output.getFullPathName().toStdString() + "': "
+                                                         + c.refusal + "\n");
+            c.check (scratch);
+            // No hidden file left, nothing else made but the render's target.
+            auto expectedNames = namesBefore;
+            if (c.status == 0 && std::find (expectedNames.begin(), expectedNames.end(), "out.wav") == expectedNames.end())
+                expectedNames.push_back ("out.wav");
+            std::sort (expectedNames.begin(), expectedNames.end());
+            EXPECT_EQ (fileNames (scratch), expectedNames);
+        }
 }
 } // namespace

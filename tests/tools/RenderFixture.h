@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,25 +43,56 @@ inline std::string shellQuoted (const std::string& text)
     return quoted + "'";
 }
 
+// Called in the child between fork and exec, so only with calls safe there (umask, prctl).
+using InChild = std::function<void()>;
+
+// Starts `line` (a program on the PATH and its arguments) with its standard output and error
+// into `messages`; -1 if it cannot be started.
+inline pid_t start (const Args& line, int messages, const InChild& inChild = {})
+{
+    std::vector<char*> argv;
+    for (const auto& word : line)
+        argv.push_back (const_cast<char*> (word.c_str()));
+    argv.push_back (nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2 (messages, STDOUT_FILENO);
+        dup2 (messages, STDERR_FILENO);
+        if (messages != STDOUT_FILENO && messages != STDERR_FILENO)
+            close (messages);
+        if (inChild)
+            inChild();
+        execvp (argv[0], argv.data());
+        _exit (127);
+    }
+    return child;
+}
+
 // Every run is bounded: a hang ends with timeout's status 124 (137 if it must kill) and fails.
 inline constexpr int runLimitSeconds = 60;
 
-inline Outcome runRender (const Args& args)
+inline Outcome runRender (const Args& args, const InChild& inChild = {})
 {
-    std::string command = "timeout -k 5 " + std::to_string (runLimitSeconds) + " " + shellQuoted (VARNEL_RENDER_PATH);
-    for (const auto& arg : args)
-        command += " " + shellQuoted (arg);
-    command += " 2>&1";
+    Args line { "timeout", "-k", "5", std::to_string (runLimitSeconds), VARNEL_RENDER_PATH };
+    line.insert (line.end(), args.begin(), args.end());
 
     Outcome outcome;
-    FILE* pipe = popen (command.c_str(), "r");
-    if (pipe == nullptr)
+    int messages[2];
+    if (pipe2 (messages, O_CLOEXEC) != 0)
         return outcome;
+    const pid_t child = start (line, messages[1], inChild);
+    close (messages[1]);
     char buffer[512];
-    for (size_t n; (n = std::fread (buffer, 1, sizeof buffer, pipe)) > 0;)
-        outcome.messages.append (buffer, n);
-    const int wait = pclose (pipe);
-    outcome.status = WIFEXITED (wait) ? WEXITSTATUS (wait) : -1;
+    for (ssize_t n; (n = read (messages[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            outcome.messages.append (buffer, (size_t) n);
+        else if (errno != EINTR)
+            break;
+    close (messages[0]);
+    int wait = 0;
+    if (child > 0 && waitpid (child, &wait, 0) == child)
+        outcome.status = WIFEXITED (wait) ? WEXITSTATUS (wait) : -1;
     return outcome;
 }
 

@@ -1,15 +1,15 @@
 // End-to-end tests of varnel-render: what it renders, its refusals and its care of the output.
 
+#include "NoUnnamedFiles.h"
 #include "RenderFixture.h"
 
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
-
-extern char** environ;
 
 namespace
 {
@@ -377,38 +377,74 @@ struct Interruption
     int waitStatus = 0;
     std::string messages;     // standard error
     double secondsToEnd = 0; // from the signal to the end of the process
+    std::string written;     // where the render's file was while it was written
 };
 
-// Runs varnel-render, sends `signal` as soon as the hidden file it renders into appears, and
-// waits for it to end.
-Interruption interruptOnceItsFileExists (const juce::File& folder, const Args& args, int signal)
+struct FileWritten
+{
+    std::string path; // as the system names it: a file without a name is "FOLDER/#INODE (deleted)"
+    juce::int64 bytes = 0;
+};
+
+// The file `process` holds open for writing in `folder`, named or not.
+std::optional<FileWritten> fileWrittenBy (pid_t process, const juce::File& folder)
+{
+    const std::string proc = "/proc/" + std::to_string (process);
+    const std::string inFolder = folder.getFullPathName().toStdString() + "/";
+    DIR* descriptors = opendir ((proc + "/fd").c_str());
+    if (descriptors == nullptr)
+        return std::nullopt;
+    std::optional<FileWritten> found;
+    while (const dirent* entry = readdir (descriptors))
+    {
+        const std::string descriptor = proc + "/fd/" + entry->d_name;
+        char target[4096];
+        const ssize_t length = readlink (descriptor.c_str(), target, sizeof target);
+        if (length <= 0 || std::string (target, (size_t) length).rfind (inFolder, 0) != 0)
+            continue;
+        std::ifstream info (proc + "/fdinfo/" + entry->d_name);
+        unsigned flags = 0;
+        for (std::string key; info >> key;)
+            if (key == "flags:" && info >> std::oct >> flags)
+                break;
+        struct stat status {};
+        if ((flags & O_ACCMODE) != O_RDONLY && stat (descriptor.c_str(), &status) == 0)
+            found = FileWritten { std::string (target, (size_t) length), (juce::int64) status.st_size };
+    }
+    closedir (descriptors);
+    return found;
+}
+
+// Runs varnel-render, sends `signal` once the file it renders into holds `bytes` bytes, and waits
+// for it to end.
+Interruption interruptOnceItHasWritten (const juce::File& folder, const Args& args, int signal, juce::int64 bytes = 0,
+                                        const InChild& inChild = {})
 {
     Interruption result;
-    const std::string binary = VARNEL_RENDER_PATH;
-    std::vector<char*> argv { const_cast<char*> (binary.c_str()) };
-    for (const auto& arg : args)
-        argv.push_back (const_cast<char*> (arg.c_str()));
-    argv.push_back (nullptr);
+    Args line { VARNEL_RENDER_PATH };
+    line.insert (line.end(), args.begin(), args.end());
     const juce::File messages = folder.getParentDirectory().getChildFile (folder.getFileName() + "-messages.txt");
-    const std::string messagesPath = messages.getFullPathName().toStdString();
-    posix_spawn_file_actions_t redirect;
-    posix_spawn_file_actions_init (&redirect);
-    posix_spawn_file_actions_addopen (&redirect, STDERR_FILENO, messagesPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn (&child, binary.c_str(), &redirect, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&redirect);
-    EXPECT_EQ (spawned, 0);
-    if (spawned != 0)
+    const int messagesFile = open (messages.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t child = start (line, messagesFile, inChild);
+    close (messagesFile);
+    EXPECT_GT (child, 0);
+    if (child <= 0)
         return result;
 
-    auto hiddenFiles = [&] { return folder.findChildFiles (juce::File::findFiles, false, ".*").size(); };
     bool running = true;
-    while (hiddenFiles() == 0 && running)
+    for (;;)
     {
+        if (const auto file = fileWrittenBy (child, folder); file && file->bytes >= bytes)
+        {
+            result.written = file->path;
+            break;
+        }
         running = waitpid (child, &result.waitStatus, WNOHANG) == 0;
+        if (! running)
+            break;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    EXPECT_TRUE (running) << "finished before its file appeared";
+    EXPECT_TRUE (running) << "finished before it had written " << bytes << " bytes";
     const auto signalled = std::chrono::steady_clock::now();
     kill (child, signal);
     EXPECT_EQ (waitpid (child, &result.waitStatus, 0), child);
@@ -418,7 +454,8 @@ Interruption interruptOnceItsFileExists (const juce::File& folder, const Args& a
     return result;
 }
 
-// Interrupted once its file exists, the render removes it and leaves the output as it was.
+// Interrupted once its file exists, the render removes it and leaves the output as it was; the
+// file has a hidden name beside the output only where the filesystem has no files without one.
 TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
 {
     // Long and slowed down, so that it is still running when the signal comes.
@@ -427,12 +464,37 @@ TEST_F (VarnelRender, InterruptedRenderLeavesTheOutputAlone)
     const juce::MemoryBlock earlier = writeEarlierOutput (output);
     const std::string out = output.getFullPathName().toStdString();
 
-    const Interruption run = interruptOnceItsFileExists (folder, { input.getFullPathName().toStdString(), out, "--speed", "25" }, SIGINT);
-    ASSERT_TRUE (WIFEXITED (run.waitStatus));
-    EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGINT);
+    for (const bool unnamedFiles : { true, false })
+    {
+        SCOPED_TRACE (unnamedFiles ? "with unnamed files" : "without unnamed files");
+        const Interruption run = interruptOnceItHasWritten (folder, { input.getFullPathName().toStdString(), out, "--speed", "25" },
+                                                            SIGINT, 0, [=] {
+                                                                if (! unnamedFiles)
+                                                                    refuseUnnamedFiles();
+                                                            });
+        ASSERT_TRUE (WIFEXITED (run.waitStatus));
+        EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGINT);
+        EXPECT_TRUE (sameBytes (output, earlier));
+        EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
+        EXPECT_EQ (run.messages, "varnel-render: interrupted; '" + out + "' left as it was\n");
+        EXPECT_EQ (juce::File (run.written).getFileName().startsWith (".out.part-"), ! unnamedFiles) << run.written;
+    }
+}
+
+// Killed, with no chance to clean up, part-way through the render: nothing of it is left.
+TEST_F (VarnelRender, KilledRenderLeavesNothingBehind)
+{
+    const juce::File input = writeWav ("in.wav", 32000, 1, 30.0, sine (440));
+    const juce::File output = folder.getChildFile ("out.wav");
+    const juce::MemoryBlock earlier = writeEarlierOutput (output);
+
+    // Well past the header: rendering.
+    const Interruption run = interruptOnceItHasWritten (
+        folder, { input.getFullPathName().toStdString(), output.getFullPathName().toStdString(), "--speed", "25" }, SIGKILL, 1 << 16);
+    ASSERT_TRUE (WIFSIGNALED (run.waitStatus));
+    EXPECT_EQ (WTERMSIG (run.waitStatus), SIGKILL);
     EXPECT_TRUE (sameBytes (output, earlier));
     EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
-    EXPECT_EQ (run.messages, "varnel-render: interrupted; '" + out + "' left as it was\n");
 }
 
 // A signal while a long file is still being read and resampled ends the run at once, not when
@@ -446,7 +508,7 @@ TEST_F (VarnelRender, InterruptedLoadingEndsAtOnce)
     const juce::MemoryBlock earlier = writeEarlierOutput (output);
     const std::string out = output.getFullPathName().toStdString();
 
-    const Interruption run = interruptOnceItsFileExists (folder, { input.getFullPathName().toStdString(), out, "--rate", "196000" }, SIGTERM);
+    const Interruption run = interruptOnceItHasWritten (folder, { input.getFullPathName().toStdString(), out, "--rate", "196000" }, SIGTERM);
     ASSERT_TRUE (WIFEXITED (run.waitStatus));
     EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGTERM);
     EXPECT_LT (run.secondsToEnd, 1.0);

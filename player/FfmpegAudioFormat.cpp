@@ -1,7 +1,5 @@
 #include "FfmpegAudioFormat.h"
 
-#include <malloc.h>
-
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -13,6 +11,7 @@ extern "C"
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <utility>
 #include <vector>
 

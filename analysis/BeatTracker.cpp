@@ -1,4 +1,5 @@
 #include "BeatTracker.h"
+#include "OnsetEnvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +12,6 @@ namespace
 constexpr double tightness = 100.0;
 // A beat at an end whose attack is below this share of the median beat's is silence or a tail.
 constexpr float weakestEndBeat = 0.1f;
-constexpr std::size_t attackRadius = 3; // frames either side of a beat where its attack may lie
-
-float attackAt (const std::vector<float>& strength, std::size_t frame)
-{
-    const std::size_t from = frame >= attackRadius ? frame - attackRadius : 0;
-    const std::size_t to = std::min (strength.size(), frame + attackRadius + 1);
-    return *std::max_element (strength.begin() + static_cast<std::ptrdiff_t> (from), strength.begin() + static_cast<std::ptrdiff_t> (to));
-}
-
 std::vector<std::size_t> withoutSilentEnds (std::vector<std::size_t> beats, const std::vector<float>& strength)
 {
     std::vector<float> attacks;

@@ -7,18 +7,10 @@ namespace varnel::analysis
 {
 namespace
 {
-constexpr std::size_t attackRadius = 3; // frames either side of a beat where its attack may lie
+constexpr std::size_t attackFrames = 3; // after a beat, which its attack still fills
 // The first beat's head start, in units of the cues' means: enough to break a tie, far less than
 // a bar's worth of kick drum or chord changes.
 constexpr double firstBeatBonus = 0.25;
-
-float lowAttack (const OnsetEnvelope& envelope, std::size_t frame)
-{
-    const std::size_t from = frame >= attackRadius ? frame - attackRadius : 0;
-    const std::size_t to = std::min (envelope.frames(), frame + attackRadius + 1);
-    return *std::max_element (envelope.lowStrength.begin() + static_cast<std::ptrdiff_t> (from),
-                              envelope.lowStrength.begin() + static_cast<std::ptrdiff_t> (to));
-}
 
 // The lowest level of every band over frames [from, to): what holds through the beat (chords,
 // bass notes), without the drums' attacks.
@@ -67,12 +59,12 @@ std::size_t firstDownbeat (const std::vector<std::size_t>& beats, const OnsetEnv
     for (std::size_t i = 0; i < beats.size(); ++i)
     {
         const std::size_t end = std::max (beats[i] + 1, i + 1 < beats.size() ? beats[i + 1] : std::min (envelope.frames(), 2 * beats[i] - beats[i - 1]));
-        const std::size_t from = std::min (beats[i] + attackRadius, end - 1);
+        const std::size_t from = std::min (beats[i] + attackFrames, end - 1);
         spectra.push_back (heldLevels (envelope, from, end));
     }
     std::vector<double> low, change;
     for (std::size_t i = 0; i < beats.size(); ++i)
-        low.push_back (lowAttack (envelope, beats[i]));
+        low.push_back (attackAt (envelope.lowStrength, beats[i]));
     for (std::size_t i = 1; i < beats.size(); ++i)
         change.push_back (distance (spectra[i], spectra[i - 1]));
     scaleByMean (low);

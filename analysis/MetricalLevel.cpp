@@ -7,17 +7,13 @@ namespace varnel::analysis
 {
 namespace
 {
-constexpr std::size_t attackRadius = 3; // frames either side of a beat where its attack may lie
-
 std::vector<double> attacks (const std::vector<std::size_t>& beats, const std::vector<float>& strength)
 {
     std::vector<double> out;
     double mean = 0.0;
     for (const std::size_t frame : beats)
     {
-        const std::size_t from = frame >= attackRadius ? frame - attackRadius : 0;
-        const std::size_t to = std::min (strength.size(), frame + attackRadius + 1);
-        out.push_back (*std::max_element (strength.begin() + static_cast<std::ptrdiff_t> (from), strength.begin() + static_cast<std::ptrdiff_t> (to)));
+        out.push_back (attackAt (strength, frame));
         mean += out.back() / static_cast<double> (beats.size());
     }
     if (mean > 0.0)

@@ -58,6 +58,14 @@ std::vector<float> flux (const std::vector<float>& levels, std::size_t bands, st
 }
 } // namespace
 
+float attackAt (const std::vector<float>& strength, std::size_t frame)
+{
+    constexpr std::size_t radius = 3;
+    const std::size_t from = std::min (frame >= radius ? frame - radius : 0, strength.size() - 1);
+    const std::size_t to = std::min (strength.size(), frame + radius + 1);
+    return *std::max_element (strength.begin() + static_cast<std::ptrdiff_t> (from), strength.begin() + static_cast<std::ptrdiff_t> (to));
+}
+
 OnsetEnvelope onsetEnvelope (const float* samples, std::size_t count, double sampleRate)
 {
     const int size = windowSizeFor (sampleRate);

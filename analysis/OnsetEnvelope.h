@@ -31,6 +31,10 @@ struct OnsetEnvelope
     std::size_t frames() const { return strength.size(); }
 };
 
+// The strongest onset within 30 ms of `frame`: a beat placed on the onset frames' grid, or
+// tracked a frame early or late, still finds its attack.
+float attackAt (const std::vector<float>& strength, std::size_t frame);
+
 // Mono samples at any rate from 8 kHz up. Non-finite samples count as silence.
 OnsetEnvelope onsetEnvelope (const float* samples, std::size_t count, double sampleRate);
 } // namespace varnel::analysis

@@ -20,6 +20,10 @@ constexpr std::size_t fewestBeats = 4;
 constexpr std::size_t tempoSpan = 8;
 // Another level must alternate this much more clearly to displace the prior's choice.
 constexpr double levelHeadStart = 1.15;
+// The rise, in decibels summed over the bands, that most beats' attacks must reach: a soft
+// stroke on a drum or a string rises by tens of decibels in several bands, while the beating of
+// a held chord's partials moves a few bands by a few decibels.
+constexpr float faintestBeat = 100.0f;
 
 // The strength less its mean over the surrounding second, over its deviation.
 std::vector<float> novelty (const std::vector<float>& strength)
@@ -69,6 +73,15 @@ std::vector<std::size_t> beatsAtTheBeatsLevel (const std::vector<float>& novelty
     return best;
 }
 
+float medianAttack (const std::vector<std::size_t>& beats, const std::vector<float>& strength)
+{
+    std::vector<float> attacks;
+    for (const std::size_t beat : beats)
+        attacks.push_back (attackAt (strength, beat));
+    std::nth_element (attacks.begin(), attacks.begin() + static_cast<std::ptrdiff_t> (attacks.size() / 2), attacks.end());
+    return attacks[attacks.size() / 2];
+}
+
 double medianTempo (const std::vector<double>& beats)
 {
     const std::size_t span = std::min (tempoSpan, beats.size() - 1);
@@ -94,7 +107,7 @@ RhythmEstimate estimateRhythm (const float* samples, std::size_t count, double s
         return estimate;
 
     const std::vector<std::size_t> frames = beatsAtTheBeatsLevel (normalised, envelope, *curve);
-    if (frames.size() < fewestBeats)
+    if (frames.size() < fewestBeats || medianAttack (frames, envelope.strength) < faintestBeat)
         return estimate;
     for (const std::size_t frame : frames)
         estimate.beats.push_back (static_cast<double> (frame) / onsetFramesPerSecond);

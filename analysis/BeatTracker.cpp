@@ -38,15 +38,18 @@ std::vector<std::size_t> trackBeats (const std::vector<float>& novelty, const st
         return {};
     std::vector<double> score (frames);
     std::vector<std::size_t> previous (frames, std::numeric_limits<std::size_t>::max());
+    std::vector<double> logGaps { 0.0 }; // log of every gap in frames, grown as needed
     for (std::size_t t = 0; t < frames; ++t)
     {
-        const double beat = period[t];
+        const double beat = period[t], logBeat = std::log (beat);
         const auto shortest = static_cast<std::size_t> (std::lround (0.5 * beat));
         const auto longest = static_cast<std::size_t> (std::lround (2.0 * beat));
+        while (logGaps.size() <= longest)
+            logGaps.push_back (std::log (static_cast<double> (logGaps.size())));
         double best = 0.0; // a chain starts here when every earlier one scores below nothing
         for (std::size_t gap = std::max<std::size_t> (shortest, 1); gap <= longest && gap <= t; ++gap)
         {
-            const double stray = std::log (static_cast<double> (gap) / beat);
+            const double stray = logGaps[gap] - logBeat;
             const double candidate = score[t - gap] - tightness * stray * stray;
             if (candidate > best)
             {

@@ -85,16 +85,21 @@ OnsetEnvelope onsetEnvelope (const float* samples, std::size_t count, double sam
     float loudest = -1.0e30f;
     for (std::size_t t = 0; t < frames; ++t)
     {
-        // Centred on the frame's time, zeros beyond either end of the recording.
+        // Centred on the frame's time.
         const auto centre = static_cast<long long> (std::lround (static_cast<double> (t) * hop));
         const long long start = centre - size / 2;
         float* in = transform.in();
-        for (int i = 0; i < size; ++i)
+        // Zeros beyond either end of the recording; a non-finite stretch spoils only its frames.
+        const long long from = std::max (0LL, -start), to = std::min (static_cast<long long> (size), static_cast<long long> (count) - start);
+        std::fill (in, in + size, 0.0f);
+        bool finite = true;
+        for (long long i = from; i < to; ++i)
         {
-            const long long at = start + i;
-            const float sample = at >= 0 && at < static_cast<long long> (count) ? samples[at] : 0.0f;
-            in[i] = std::isfinite (sample) ? sample * window[static_cast<std::size_t> (i)] : 0.0f;
+            in[i] = samples[start + i] * window[static_cast<std::size_t> (i)];
+            finite = finite && std::isfinite (in[i]);
         }
+        if (! finite)
+            std::fill (in, in + size, 0.0f);
         const fftwf_complex* spectrum = transform.run();
         float* level = &envelope.levels[t * bands];
         for (std::size_t b = 0; b < bands; ++b)

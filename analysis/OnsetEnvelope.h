@@ -35,6 +35,6 @@ struct OnsetEnvelope
 // tracked a frame early or late, still finds its attack.
 float attackAt (const std::vector<float>& strength, std::size_t frame);
 
-// Mono samples at any rate from 8 kHz up. Non-finite samples count as silence.
+// Mono samples at any rate from 8 kHz up. A frame holding a non-finite sample counts as silence.
 OnsetEnvelope onsetEnvelope (const float* samples, std::size_t count, double sampleRate);
 } // namespace varnel::analysis

@@ -11,7 +11,7 @@
 // A recording without a clear pulse (silence, noise, sustained chords, shorter than a bar) gets no
 // tempo and no beats rather than invented ones.
 //
-// Cost: linear in the length; about a tenth of a second for five minutes at 44.1 kHz on one core
+// Cost: linear in the length; about 0.2 s of one core for five minutes at 44.1 kHz
 // (see bench/AnalysisBench.cpp). Thread-safe; allocates.
 
 #include <cstddef>

@@ -8,7 +8,7 @@ namespace varnel::analysis
 {
 namespace
 {
-constexpr double windowSeconds = 8.0, windowHopSeconds = 1.0;
+constexpr double windowSeconds = 8.0, windowHopSeconds = 2.0;
 constexpr double priorBpm = 120.0, priorOctaves = 1.0;
 constexpr double localRange = 1.1;
 constexpr std::size_t smoothingWindows = 5;

@@ -3,7 +3,7 @@
 // The beat period of a recording and how it moves, from its onset strength. Internal to
 // varnel_analysis.
 //
-// Method: the autocorrelation of the onset strength over windows of 8 s every second, each
+// Method: the autocorrelation of the onset strength over windows of 8 s every 2 s, each
 // normalised by its own energy so that loud passages do not outvote quiet ones. Their mean,
 // weighted by a log-normal prior around 120 BPM (an octave either way is half as likely) and
 // with every lag helped by half of the correlation at twice that lag (a beat's period recurs at

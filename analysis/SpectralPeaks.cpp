@@ -1,11 +1,9 @@
 #include "SpectralPeaks.h"
 
-#include <fftw3.h>
+#include "RealTransform.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 namespace varnel::analysis
 {
@@ -33,49 +31,6 @@ constexpr double pitchedShare = 0.5;
 // re-centring carry a start on one sideband to the middle.
 constexpr double clusterRatio = 1.0263; // 45 cents
 constexpr int clusterSteps = 3;
-
-// FFTW's planner is not reentrant; the loader thread and a tool may plan at the same time.
-std::mutex& plannerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-struct FftwFree
-{
-    void operator() (void* memory) const { fftwf_free (memory); }
-};
-
-class Transform
-{
-public:
-    explicit Transform (int size)
-        : input (fftwf_alloc_real (static_cast<std::size_t> (size))),
-          output (fftwf_alloc_complex (static_cast<std::size_t> (size / 2 + 1)))
-    {
-        std::lock_guard<std::mutex> lock (plannerMutex());
-        plan = fftwf_plan_dft_r2c_1d (size, input.get(), output.get(), FFTW_ESTIMATE);
-    }
-    ~Transform()
-    {
-        std::lock_guard<std::mutex> lock (plannerMutex());
-        fftwf_destroy_plan (plan);
-    }
-    Transform (const Transform&) = delete;
-    Transform& operator= (const Transform&) = delete;
-
-    float* in() { return input.get(); }
-    const fftwf_complex* run()
-    {
-        fftwf_execute (plan);
-        return output.get();
-    }
-
-private:
-    std::unique_ptr<float, FftwFree> input;
-    std::unique_ptr<fftwf_complex, FftwFree> output;
-    fftwf_plan plan {};
-};
 
 double powerCentroid (const std::vector<double>& power, double centre, int firstBin, int lastBin)
 {

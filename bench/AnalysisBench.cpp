@@ -1,9 +1,11 @@
-// The tuning and key estimates on five minutes of the music-like stereo test signal at 44.1 kHz,
-// mixed down to mono as the loader does. Each estimate reads at most 160 frames, so the time
-// should not grow with the length of the recording.
+// The tuning, key and rhythm estimates on five minutes of the music-like stereo test signal at
+// 44.1 kHz, mixed down to mono as the loader does. The tuning and key estimates read at most 160
+// frames, so their time should not grow with the length of the recording; the rhythm estimate
+// reads all of it, and must stay within a few hundred milliseconds on the loader thread.
 
 #include "BenchSignal.h"
 #include "KeyEstimate.h"
+#include "RhythmEstimate.h"
 #include "TuningEstimate.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +52,17 @@ void BM_KeyEstimate (benchmark::State& state)
     }
 }
 
+void BM_RhythmEstimate (benchmark::State& state)
+{
+    const std::vector<float>& mono = fiveMinutesMono();
+    for (auto _ : state)
+    {
+        const auto estimate = varnel::analysis::estimateRhythm (mono.data(), mono.size(), sampleRate);
+        benchmark::DoNotOptimize (estimate);
+    }
+}
+
 BENCHMARK (BM_TuningEstimate)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_KeyEstimate)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RhythmEstimate)->Unit (benchmark::kMillisecond);
 } // namespace

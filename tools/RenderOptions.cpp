@@ -92,6 +92,14 @@ const std::map<std::string, ValueSetter>& valueOptions()
           } },
         { "--cents", [] (Options& o, const std::string& n, const std::string& v) { o.cents = parseInRange (n, v, -centsLimit, centsLimit, "-50..50"); } },
         { "--tune-to", [] (Options& o, const std::string& n, const std::string& v) { o.tuneToHz = parseInRange (n, v, lowestTuneToHz, highestTuneToHz, "415..466"); } },
+        { "--beats-per-bar", [] (Options& o, const std::string& n, const std::string& v)
+          {
+              const double beats = parseWhole (n, v);
+              if (beats < varnel::analysis::fewestBeatsPerBar || beats > varnel::analysis::mostBeatsPerBar)
+                  throw Failure { n + ": " + v + " is outside " + std::to_string (varnel::analysis::fewestBeatsPerBar) + ".."
+                                  + std::to_string (varnel::analysis::mostBeatsPerBar) };
+              o.beatsPerBar = (int) beats;
+          } },
         { "--bits", [] (Options& o, const std::string& n, const std::string& v)
           {
               const double bits = parseWhole (n, v);
@@ -131,6 +139,7 @@ Options parseOrThrow (const std::vector<std::string>& args)
     bool speedGiven = false;
     bool repeatGiven = false;
     bool optionsEnded = false;
+    bool beatsPerBarGiven = false;
     std::string renderOption; // the first option that only a render takes
 
     for (size_t i = 0; i < args.size(); ++i)
@@ -173,7 +182,9 @@ Options parseOrThrow (const std::vector<std::string>& args)
             throw Failure { name + " needs a value" };
 
         option->second (options, name, value);
-        if (renderOption.empty())
+        if (name == "--beats-per-bar")
+            beatsPerBarGiven = true;
+        else if (renderOption.empty())
             renderOption = name;
         formantGiven = formantGiven || name == "--formant" || name == "--formant-b";
         speedGiven = speedGiven || name == "--speed";
@@ -182,6 +193,8 @@ Options parseOrThrow (const std::vector<std::string>& args)
 
     if (options.json && ! options.analyse)
         throw Failure { "--json goes with --analyse" };
+    if (beatsPerBarGiven && ! options.analyse)
+        throw Failure { "--beats-per-bar goes with --analyse" };
     if (options.analyse)
     {
         if (! renderOption.empty())
@@ -250,7 +263,7 @@ ParseResult parse (const std::vector<std::string>& args)
 std::string usage()
 {
     return "usage: varnel-render INPUT OUTPUT [options]\n"
-           "       varnel-render --analyse [--json] INPUT\n"
+           "       varnel-render --analyse [--json] [--beats-per-bar N] INPUT\n"
            "\n"
            "Renders INPUT through Varnel into OUTPUT, a WAV file, exactly as the application's\n"
            "\"save output\" does. INPUT may be WAV, AIFF, FLAC, Ogg Vorbis, MP3, M4A/AAC, ALAC, Opus,\n"
@@ -285,10 +298,14 @@ std::string usage()
            "  --tune-to HZ     fine tune measured from INPUT so that it plays tuned to A4 = HZ,\n"
            "                   415..466 (440: concert pitch); fails when INPUT's tuning cannot\n"
            "                   be told\n"
-           "  --analyse        render nothing: print INPUT's tuning (cents from A4 = 440 Hz), key\n"
-           "                   and duration\n"
+           "  --analyse        render nothing: print INPUT's tuning (cents from A4 = 440 Hz), key,\n"
+           "                   tempo (beats per minute, with the beats and the first beat of\n"
+           "                   every bar) and duration\n"
            "  --json           with --analyse: one JSON object, {\"tuningCents\", \"key\",\n"
-           "                   \"durationSeconds\"}, null where INPUT does not tell\n"
+           "                   \"tempoBpm\", \"beats\", \"downbeats\", \"durationSeconds\"}, beats\n"
+           "                   in seconds; null (no beats) where INPUT does not tell\n"
+           "  --beats-per-bar N\n"
+           "                   with --analyse: beats in a bar, 1..16 (default 4)\n"
            "  --bits N         16 or 24-bit integer PCM (default 16)\n"
            "  --fine           the engines' fine mode (the default): partials kept coherent,\n"
            "                   attacks sharp, formants true\n"

@@ -1,5 +1,6 @@
 #pragma once
 #include "EngineMode.h"
+#include "RhythmEstimate.h"
 #include "SpeedTrainer.h"
 
 #include <optional>
@@ -36,8 +37,9 @@ struct Options
     std::optional<double> cents;
     std::optional<double> tuneToHz;
 
-    bool analyse = false;                 // only INPUT: print its tuning, key and duration
+    bool analyse = false;                 // only INPUT: print its tuning, key, tempo and duration
     bool json = false;                    // with analyse: as one JSON object
+    int beatsPerBar = 4;                  // with analyse: the bar length the downbeats follow
 
     bool quiet = false;
     bool help = false;                    // nothing else is filled in when set

@@ -6,6 +6,7 @@
 #include "PendingOutput.h"
 #include "RecordingAnalysis.h"
 #include "RenderOptions.h"
+#include "RhythmEstimate.h"
 #include "SampleDecoding.h"
 #include "SoundSettings.h"
 #include "SpeedLaw.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,11 +205,44 @@ std::string cents (double value, const char* format)
     return formatted (std::round (value * 10.0) / 10.0 + 0.0, format);
 }
 
-// --analyse: the tuning, key and duration of INPUT at its own rate, for people or as JSON.
+// The sample's channels mixed down, as the analyses take them.
+std::vector<float> mono (const juce::AudioBuffer<float>& sample)
+{
+    const int channels = sample.getNumChannels(), frames = sample.getNumSamples();
+    std::vector<float> out ((size_t) frames, 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::addWithMultiply (out.data(), sample.getReadPointer (ch), 1.0f / (float) channels, frames);
+    return out;
+}
+
+// Seconds to the millisecond: "[0.512, 1.024]".
+std::string timeList (const std::vector<double>& times)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < times.size(); ++i)
+        out += (i == 0 ? "" : ", ") + formatted (times[i], "%.3f");
+    return out + "]";
+}
+
+// "120.0 BPM, 64 beats, 16 bars of 4 from 0.512 s"
+std::string tempoLine (const varnel::analysis::RhythmEstimate& rhythm, int beatsPerBar)
+{
+    if (! rhythm.tempoBpm)
+        return "cannot tell";
+    std::string line = formatted (*rhythm.tempoBpm, "%.1f") + " BPM, " + std::to_string (rhythm.beats.size()) + " beats";
+    if (! rhythm.downbeats.empty())
+        line += ", " + std::to_string (rhythm.downbeats.size()) + (rhythm.downbeats.size() == 1 ? " bar" : " bars") + " of "
+                + std::to_string (beatsPerBar) + " from " + seconds (rhythm.downbeats.front());
+    return line;
+}
+
+// --analyse: the tuning, key, tempo and duration of INPUT at its own rate, for people or as JSON.
 void analyse (const render_options::Options& options)
 {
     const auto decoded = decodeInput (checkedInput (options.input), options, {});
     const auto analysis = RecordingAnalysis::of (decoded.sample, decoded.rate);
+    const auto samples = mono (decoded.sample);
+    const auto rhythm = varnel::analysis::estimateRhythm (samples.data(), samples.size(), decoded.rate, options.beatsPerBar);
     const double seconds = decoded.sample.getNumSamples() / decoded.rate;
     const auto key = analysis.key ? varnel::analysis::keyName (*analysis.key) : std::string();
 
@@ -215,11 +250,14 @@ void analyse (const render_options::Options& options)
     {
         std::cout << "{\"tuningCents\": " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%.1f") : "null")
                   << ", \"key\": " << (key.empty() ? "null" : "\"" + key + "\"")
+                  << ", \"tempoBpm\": " << (rhythm.tempoBpm ? formatted (*rhythm.tempoBpm, "%.1f") : "null")
+                  << ", \"beats\": " << timeList (rhythm.beats) << ", \"downbeats\": " << timeList (rhythm.downbeats)
                   << ", \"durationSeconds\": " << formatted (seconds, "%.3f") << "}\n";
         return;
     }
     std::cout << "tuning: " << (analysis.tuningCents ? cents (*analysis.tuningCents, "%+.1f") + " cents from A4 = 440 Hz" : "cannot tell")
-              << "\nkey: " << (key.empty() ? "cannot tell" : key) << "\nduration: " << duration (seconds) << "\n";
+              << "\nkey: " << (key.empty() ? "cannot tell" : key) << "\ntempo: " << tempoLine (rhythm, options.beatsPerBar)
+              << "\nduration: " << duration (seconds) << "\n";
 }
 
 // The fine tune asked for: given, or measured so that INPUT plays at A4 = tuneToHz.

@@ -160,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "JsonAlone", { "a", "b", "--json" }, "--json goes with --analyse" },
         RefusedCase { "AnalyseWithOutput", { "--analyse", "a", "b" }, "--analyse takes one file: drop 'b'" },
         RefusedCase { "AnalyseWithoutInput", { "--analyse" }, "--analyse needs an INPUT file" },
-        RefusedCase { "AnalyseWithARenderOption", { "--analyse", "a", "--pitch", "2" }, "--analyse renders nothing; drop --pitch" }),
+        RefusedCase { "AnalyseWithARenderOption", { "--analyse", "a", "--pitch", "2" }, "--analyse renders nothing; drop --pitch" },
+        RefusedCase { "BeatsPerBarWithoutAnalyse", { "a", "b", "--beats-per-bar", "3" }, "--beats-per-bar goes with --analyse" },
+        RefusedCase { "BeatsPerBarZero", { "--analyse", "a", "--beats-per-bar", "0" }, "--beats-per-bar: 0 is outside 1..16" },
+        RefusedCase { "BeatsPerBarAbove", { "--analyse", "a", "--beats-per-bar=17" }, "--beats-per-bar: 17 is outside 1..16" },
+        RefusedCase { "BeatsPerBarFraction", { "--analyse", "a", "--beats-per-bar", "3.5" }, "--beats-per-bar: 3.5 is not a whole number" },
+        RefusedCase { "BeatsPerBarMissing", { "--analyse", "a", "--beats-per-bar" }, "--beats-per-bar needs a value" }),
     [] (const testing::TestParamInfo<RefusedCase>& info) { return std::string (info.param.name); });
 
 TEST (RenderOptionsHelp, WinsOverEverythingElseOnTheLine)
@@ -179,7 +184,8 @@ TEST (RenderOptionsHelp, ListsEveryOptionItAccepts)
     for (const char* option : { "--pitch ", "--formant ", "--pitch-b", "--formant-b", "--naturalise", "--mix", "--speed",
                                 "--start", "--end", "--rate", "--bits", "--fine", "--classic", "--quiet", "--help", "-24..24", "0..1",
                                 "32000..196000", "16 or 24", "--repeat", "--trainer START:STEP:EVERY:TARGET", "1..1000", "25..400",
-                                "--cents C", "-50..50", "--tune-to HZ", "415..466", "--analyse", "--json", "M4A", "WebM" })
+                                "--cents C", "-50..50", "--tune-to HZ", "415..466", "--analyse", "--json", "M4A", "WebM",
+                                "--beats-per-bar N", "1..16", "tempoBpm", "downbeats" })
         EXPECT_NE (text.find (option), std::string::npos) << option;
 }
 
@@ -283,6 +289,14 @@ TEST (RenderOptionsTuning, AnalyseTakesOneFileAndTheFineTuneIsGivenOrMeasured)
     EXPECT_TRUE (analyse.options.analyse);
     EXPECT_TRUE (analyse.options.json);
     EXPECT_EQ (analyse.options.input, "song.m4a");
+
+    EXPECT_EQ (analyse.options.beatsPerBar, 4);
+    for (const auto& [text, beats] : { std::pair<const char*, int> { "1", 1 }, { "3", 3 }, { "16", 16 } })
+    {
+        const auto bars = render_options::parse ({ "--analyse", "--beats-per-bar", text, "song.m4a" });
+        ASSERT_TRUE (bars.ok()) << bars.error;
+        EXPECT_EQ (bars.options.beatsPerBar, beats);
+    }
 
     const auto cents = render_options::parse ({ "a", "b", "--cents=-23.5" });
     ASSERT_TRUE (cents.ok()) << cents.error;

@@ -1,4 +1,5 @@
 #include "DrumGrooves.h"
+#include "SoxDecode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +16,7 @@ constexpr double pi = 3.141592653589793;
 
 std::vector<float> decode (const std::string& file)
 {
-    const std::string command = "sox -V1 '" + kitFolder + file + "' -t raw -e floating-point -b 32 -c 1 -r 44100 -";
-    std::vector<float> samples;
-    if (FILE* pipe = popen (command.c_str(), "r"))
-    {
-        float block[4096];
-        std::size_t count;
-        while ((count = std::fread (block, sizeof (float), 4096, pipe)) > 0)
-            samples.insert (samples.end(), block, block + count);
-        pclose (pipe);
-    }
-    return samples;
+    return soxDecodeMono (kitFolder + file);
 }
 
 enum Drum

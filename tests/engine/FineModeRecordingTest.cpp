@@ -3,6 +3,7 @@
 // groove of acoustic drum hits stretched and pitched down (hydrogen-drumkits).
 #include "SignalTools.h"
 #include "SoundMeasures.h"
+#include "SoxDecode.h"
 #include "VarnelInspector.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,7 @@ const std::string kitFolder = "/usr/share/hydrogen/data/drumkits/ColomboAcoustic
 // `seconds` of the file from `from` on, mono at 44.1 kHz; empty when sox cannot read it.
 std::vector<float> decode (const std::string& path, double from = 0.0, double seconds = 60.0)
 {
-    const std::string command = "sox -V1 '" + path + "' -t raw -e floating-point -b 32 -c 1 -r 44100 - trim "
-                                + std::to_string (from) + " " + std::to_string (seconds);
-    std::vector<float> samples;
-    if (FILE* pipe = popen (command.c_str(), "r"))
-    {
-        float block[4096];
-        std::size_t count;
-        while ((count = std::fread (block, sizeof (float), 4096, pipe)) > 0)
-            samples.insert (samples.end(), block, block + count);
-        pclose (pipe);
-    }
-    return samples;
+    return soxDecodeMono (path, from, seconds);
 }
 
 std::vector<float> render (const std::vector<float>& input, float speedPercent, float pitch)

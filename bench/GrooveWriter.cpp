@@ -56,17 +56,17 @@ int main (int argc, char* argv[])
         return 2;
     }
     const std::string folder = argv[1];
-    for (const drum_grooves::Spec& spec : drum_grooves::evaluationSet())
+    for (const drum_grooves::Recipe& recipe : drum_grooves::evaluationSet())
     {
-        const auto groove = drum_grooves::make (spec);
+        const auto groove = drum_grooves::make (recipe);
         if (! groove)
         {
             std::fprintf (stderr, "cannot read the drum kit: install hydrogen-drumkits and sox\n");
             return 1;
         }
-        const std::string base = folder + "/" + fileName (spec.name());
+        const std::string base = folder + "/" + fileName (recipe.name());
         writeWav (base + ".wav", groove->signal);
-        std::ofstream (base + ".json") << "{\"name\": \"" << spec.name() << "\", \"tempoBpm\": " << groove->medianBpm
+        std::ofstream (base + ".json") << "{\"name\": \"" << recipe.name() << "\", \"tempoBpm\": " << groove->medianBpm
                                        << ", \"beats\": " << list (groove->beats) << ", \"downbeats\": " << list (groove->downbeats) << "}\n";
     }
     return 0;

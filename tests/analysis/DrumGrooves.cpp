@@ -80,29 +80,29 @@ struct Chord
 constexpr Chord progression[] = { { 36, { 60, 64, 67 } }, { 45, { 60, 64, 69 } }, { 41, { 60, 65, 69 } }, { 43, { 59, 62, 67 } } };
 
 // The time and length of every beat, the tempo moving in a straight line from (1 - drift / 2) to
-// (1 + drift / 2) of the spec's; the last beat rings for 0.4 s before the end.
+// (1 + drift / 2) of the recipe's; the last beat rings for 0.4 s before the end.
 struct Beat
 {
     double time, period;
 };
 
-std::vector<Beat> beatTimes (const Spec& spec)
+std::vector<Beat> beatTimes (const Recipe& recipe)
 {
-    const double meanPeriod = 60.0 / spec.bpm;
-    const auto count = static_cast<std::size_t> (std::max (1.0, (spec.seconds - leadSeconds - 0.4) / meanPeriod + 1.0));
+    const double meanPeriod = 60.0 / recipe.bpm;
+    const auto count = static_cast<std::size_t> (std::max (1.0, (recipe.seconds - leadSeconds - 0.4) / meanPeriod + 1.0));
     std::vector<Beat> beats;
     double t = leadSeconds;
     for (std::size_t k = 0; k < count; ++k)
     {
         const double along = count > 1 ? static_cast<double> (k) / static_cast<double> (count - 1) : 0.0;
-        beats.push_back ({ t, 60.0 / (spec.bpm * (1.0 - 0.5 * spec.drift + spec.drift * along)) });
+        beats.push_back ({ t, 60.0 / (recipe.bpm * (1.0 - 0.5 * recipe.drift + recipe.drift * along)) });
         t += beats.back().period;
     }
     return beats;
 }
 } // namespace
 
-std::string Spec::name() const
+std::string Recipe::name() const
 {
     char text[64];
     std::snprintf (text, sizeof text, "%g%s%s", bpm, swung ? " swung" : "", accompanied ? " + band" : "");
@@ -115,16 +115,16 @@ std::string Spec::name() const
     return out;
 }
 
-std::optional<Groove> make (const Spec& spec)
+std::optional<Groove> make (const Recipe& recipe)
 {
     const Kit* kit = loadedKit();
     if (kit == nullptr)
         return std::nullopt;
 
     Groove groove;
-    const std::vector<Beat> beats = beatTimes (spec);
-    groove.signal.assign (static_cast<std::size_t> (spec.seconds * sampleRate), 0.0f);
-    std::mt19937 random (spec.seed);
+    const std::vector<Beat> beats = beatTimes (recipe);
+    groove.signal.assign (static_cast<std::size_t> (recipe.seconds * sampleRate), 0.0f);
+    std::mt19937 random (recipe.seed);
     std::uniform_real_distribution<double> late (-0.004, 0.004), level (0.75, 1.0);
     const auto hit = [&] (Drum drum, double at, double gain) { add (groove.signal, kit->hits[drum], at + late (random), gain * level (random)); };
 
@@ -132,7 +132,7 @@ std::optional<Groove> make (const Spec& spec)
     {
         const double beat = beats[k].time, period = beats[k].period;
         groove.beats.push_back (beat);
-        const double offBeat = beat + period * (spec.swung ? 2.0 / 3.0 : 0.5);
+        const double offBeat = beat + period * (recipe.swung ? 2.0 / 3.0 : 0.5);
         const std::size_t position = k % 4, bar = k / 4;
         if (position == 0)
             groove.downbeats.push_back (beat);
@@ -148,7 +148,7 @@ std::optional<Groove> make (const Spec& spec)
         if (position == 0 && bar % 4 == 0)
             hit (crash, beat, 0.3);
 
-        if (spec.accompanied)
+        if (recipe.accompanied)
         {
             const Chord& chord = progression[bar % 4];
             if (position == 0)
@@ -170,9 +170,9 @@ std::optional<Groove> make (const Spec& spec)
     return groove;
 }
 
-std::vector<Spec> evaluationSet()
+std::vector<Recipe> evaluationSet()
 {
-    std::vector<Spec> set;
+    std::vector<Recipe> set;
     unsigned seed = 1;
     for (const double bpm : { 60.0, 80.0, 100.0, 120.0, 140.0, 160.0, 180.0 })
         for (const bool swung : { false, true })

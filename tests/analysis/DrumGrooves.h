@@ -15,7 +15,7 @@ namespace drum_grooves
 {
 constexpr double sampleRate = 44100.0;
 
-struct Spec
+struct Recipe
 {
     double bpm;
     bool swung = false;         // the off-beat eighths at two thirds of the beat
@@ -36,8 +36,8 @@ struct Groove
 };
 
 // None when the kit is not installed or sox cannot read it.
-std::optional<Groove> make (const Spec& spec);
+std::optional<Groove> make (const Recipe& recipe);
 
 // The evaluation's set: 60 to 180 BPM, straight and swung, alone and with the band, one drifting.
-std::vector<Spec> evaluationSet();
+std::vector<Recipe> evaluationSet();
 } // namespace drum_grooves

@@ -15,9 +15,9 @@ using namespace varnel::analysis;
 
 namespace drum_grooves
 {
-void PrintTo (const Spec& spec, std::ostream* os)
+void PrintTo (const Recipe& recipe, std::ostream* os)
 {
-    *os << spec.name();
+    *os << recipe.name();
 }
 } // namespace drum_grooves
 
@@ -53,7 +53,7 @@ RhythmEstimate estimate (const std::vector<float>& signal, int beatsPerBar = 4)
     return estimateRhythm (signal.data(), signal.size(), drum_grooves::sampleRate, beatsPerBar);
 }
 
-class RhythmOfGrooves : public testing::TestWithParam<drum_grooves::Spec>
+class RhythmOfGrooves : public testing::TestWithParam<drum_grooves::Recipe>
 {
 };
 
@@ -62,26 +62,26 @@ class RhythmOfGrooves : public testing::TestWithParam<drum_grooves::Spec>
 // bar, so only their tempo and beats are held to the goals.
 TEST_P (RhythmOfGrooves, FindsTheTempoBeatsAndBars)
 {
-    const drum_grooves::Spec spec = GetParam();
-    const auto groove = drum_grooves::make (spec);
+    const drum_grooves::Recipe recipe = GetParam();
+    const auto groove = drum_grooves::make (recipe);
     ASSERT_TRUE (groove.has_value()) << "install hydrogen-drumkits and sox";
     const RhythmEstimate rhythm = estimate (groove->signal);
     ASSERT_TRUE (rhythm.tempoBpm.has_value());
     EXPECT_NEAR (*rhythm.tempoBpm, groove->medianBpm, 0.02 * groove->medianBpm);
     EXPECT_GE (fMeasure (rhythm.beats, groove->beats), 0.9);
-    if (spec.accompanied)
+    if (recipe.accompanied)
     {
         EXPECT_GE (static_cast<double> (matched (rhythm.downbeats, groove->downbeats)), 0.8 * static_cast<double> (groove->downbeats.size()));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Grooves, RhythmOfGrooves,
-                          testing::Values (drum_grooves::Spec { 62.0, false, false, 0.0, 16.0, 11 },
-                                           drum_grooves::Spec { 96.0, true, false, 0.0, 12.0, 12 },
-                                           drum_grooves::Spec { 124.0, false, true, 0.0, 12.0, 13 },
-                                           drum_grooves::Spec { 176.0, false, true, 0.0, 20.0, 14 },
-                                           drum_grooves::Spec { 110.0, false, true, 0.05, 24.0, 15 }),
-                          [] (const testing::TestParamInfo<drum_grooves::Spec>& info) { return "Groove" + std::to_string (info.index); });
+                          testing::Values (drum_grooves::Recipe { 62.0, false, false, 0.0, 16.0, 11 },
+                                           drum_grooves::Recipe { 96.0, true, false, 0.0, 12.0, 12 },
+                                           drum_grooves::Recipe { 124.0, false, true, 0.0, 12.0, 13 },
+                                           drum_grooves::Recipe { 176.0, false, true, 0.0, 20.0, 14 },
+                                           drum_grooves::Recipe { 110.0, false, true, 0.05, 24.0, 15 }),
+                          [] (const testing::TestParamInfo<drum_grooves::Recipe>& info) { return "Groove" + std::to_string (info.index); });
 
 // The bars follow the length asked for: every beat a bar at 1, every third beat at 3.
 TEST (RhythmBars, FollowTheBeatsPerBar)

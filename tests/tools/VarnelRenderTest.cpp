@@ -376,7 +376,6 @@ struct Interruption
 {
     int waitStatus = 0;
     std::string messages;     // standard error
-    double secondsToEnd = 0; // from the signal to the end of the process
     std::string written;     // where the render's file was while it was written
 };
 
@@ -445,10 +444,8 @@ Interruption interruptOnceItHasWritten (const juce::File& folder, const Args& ar
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     EXPECT_TRUE (running) << "finished before it had written " << bytes << " bytes";
-    const auto signalled = std::chrono::steady_clock::now();
     kill (child, signal);
     EXPECT_EQ (waitpid (child, &result.waitStatus, 0), child);
-    result.secondsToEnd = std::chrono::duration<double> (std::chrono::steady_clock::now() - signalled).count();
     result.messages = messages.loadFileAsString().toStdString();
     messages.deleteFile();
     return result;
@@ -497,8 +494,9 @@ TEST_F (VarnelRender, KilledRenderLeavesNothingBehind)
     EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "in.wav", "out.wav" }));
 }
 
-// A signal while a long file is still being read and resampled ends the run at once, not when
-// the loading is done.
+// A signal while a long file is still being read and resampled ends the run, interrupted, with
+// the output as it was. (That the loading asks often enough to end at once is counted in work by
+// SampleDecoding.CancelIsPolledThroughoutAndProgressClimbs: time on a shared machine says nothing.)
 TEST_F (VarnelRender, InterruptedLoadingEndsAtOnce)
 {
     // 40 minutes at 8 kHz to be resampled to 196 kHz: seconds of loading.
@@ -511,7 +509,6 @@ TEST_F (VarnelRender, InterruptedLoadingEndsAtOnce)
     const Interruption run = interruptOnceItHasWritten (folder, { input.getFullPathName().toStdString(), out, "--rate", "196000" }, SIGTERM);
     ASSERT_TRUE (WIFEXITED (run.waitStatus));
     EXPECT_EQ (WEXITSTATUS (run.waitStatus), 128 + SIGTERM);
-    EXPECT_LT (run.secondsToEnd, 1.0);
     EXPECT_TRUE (sameBytes (output, earlier));
     EXPECT_EQ (fileNames (folder), (std::vector<std::string> { "long.wav", "out.wav" }));
     EXPECT_EQ (run.messages, "varnel-render: interrupted; '" + out + "' left as it was\n");

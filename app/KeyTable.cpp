@@ -118,9 +118,14 @@ void KeyTable::choose (size_t row, const juce::KeyPress& press)
             chosen[other] = remaining;
     }
     chosen[row] = keys;
-    for (size_t any = 0; any < chosen.size(); ++any)
-        if (chosen[any] && sameKeys (*chosen[any], rowAt (any).bindings))
-            chosen[any].reset();
+    forgetRowsAsTheTableHasThem();
+}
+
+void KeyTable::forgetRowsAsTheTableHasThem()
+{
+    for (size_t row = 0; row < chosen.size(); ++row)
+        if (chosen[row] && sameKeys (*chosen[row], rowAt (row).bindings))
+            chosen[row].reset();
 }
 
 void KeyTable::restoreDefaults()
@@ -219,8 +224,6 @@ KeyTable KeyTable::fromText (const juce::String& text)
             rowKeys.emplace();
         rowKeys->push_back ({ typed ? Key::Match::character : Key::Match::exact, code, modifiers, amount });
     }
-    for (size_t row = 0; row < keys.chosen.size(); ++row)
-        if (keys.chosen[row] && sameKeys (*keys.chosen[row], rowAt (row).bindings))
-            keys.chosen[row].reset();
+    keys.forgetRowsAsTheTableHasThem();
     return keys;
 }

@@ -43,6 +43,8 @@ public:
 
 private:
     const std::vector<commands::Key>& keysIn (size_t row) const;
+    // A row chosen back to the table's keys is the table's again: nothing of it is written.
+    void forgetRowsAsTheTableHasThem();
 
     std::vector<std::optional<std::vector<commands::Key>>> chosen; // by row; none: the table's
 };

@@ -9,10 +9,12 @@ EngineRebuilder::~EngineRebuilder()
     cancel();
 }
 
-void EngineRebuilder::start (PreparedSample::Audio sampleAudio, double sampleRate, EngineMode engineMode)
+void EngineRebuilder::start (PreparedSample::Audio sampleAudio, PreparedSample::Frontier decoded, double sampleRate,
+                             EngineMode engineMode)
 {
     cancel();
     audio = std::move (sampleAudio);
+    frontier = std::move (decoded);
     rate = sampleRate;
     mode = engineMode;
     // Below the audio, as a file load is.
@@ -34,5 +36,5 @@ std::unique_ptr<PreparedSample> EngineRebuilder::takeFinished()
 void EngineRebuilder::run()
 {
     // The thread keeps no hold on the audio: a sample loaded meanwhile frees the old one.
-    finished.store (PreparedSample::prepare (std::move (audio), rate, mode).release(), std::memory_order_release);
+    finished.store (PreparedSample::prepare (std::move (audio), rate, mode, std::move (frontier)).release(), std::memory_order_release);
 }

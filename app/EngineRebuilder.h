@@ -19,8 +19,8 @@ public:
     EngineRebuilder();
     ~EngineRebuilder() override;
 
-    // Makes engines in `mode` for the audio at `rate`.
-    void start (PreparedSample::Audio audio, double rate, EngineMode mode);
+    // Makes engines in `mode` for the audio at `rate`, decoded as far as `frontier` says.
+    void start (PreparedSample::Audio audio, PreparedSample::Frontier frontier, double rate, EngineMode mode);
 
     // Ends the rebuild in progress, if any, and drops what it made.
     void cancel();
@@ -33,6 +33,7 @@ private:
 
     // ---- written by start, then the thread's alone until it ends
     PreparedSample::Audio audio;
+    PreparedSample::Frontier frontier;
     double rate = 0.0;
     EngineMode mode = EngineMode::fine;
 

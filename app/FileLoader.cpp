@@ -57,53 +57,71 @@ std::optional<RecordingAnalysis> FileLoader::takeAnalysis()
 
 void FileLoader::run()
 {
-    auto loaded = std::make_unique<Loaded>();
-    loaded->file = request.file;
-
     const double deviceRate = request.deviceRate;
+    std::shared_ptr<DecodingFrontier> frontier;
     sample_decoding::Controls controls;
-    controls.shouldCancel = [this] { return threadShouldExit(); };
-    // Decoding is most of a load, but not all of it: the bar does not stand full while the rest
-    // is made.
-    constexpr double decodedShare = 0.8;
-    controls.setProgress = [this] (double done) { fraction = decodedShare * done; };
+    controls.shouldCancel = [this] { return threadShouldExit() || refused.load(); };
+    controls.setProgress = [this] (double done) { fraction = done; };
+    controls.decodedSoFar = [&] (const sample_decoding::Sample& sample, double rate, juce::int64 frames) {
+        if (frontier == nullptr)
+        {
+            frontier = std::make_shared<DecodingFrontier> (sample->getNumSamples());
+            frontier->reach (frames);
+            handOver (sample, rate, frontier);
+        }
+        frontier->reach (frames);
+    };
+    refused = false;
     auto decoded = sample_decoding::decodeFile (request.file, formats, [deviceRate] (double fileRate) {
         return deviceRate > 0.0 ? deviceRate
                                 : juce::jlimit ((double) varnelLowestSampleRate, (double) varnelHighestSampleRate, std::round (fileRate));
     }, controls);
+
+    if (frontier != nullptr && ! decoded.decoded())
+    {
+        // Cut short after the sample was handed over: what is there plays, the rest is silence.
+        frontier->stop();
+        return;
+    }
     if (threadShouldExit())
         return;
-
-    if (! decoded.decoded())
+    if (frontier == nullptr)
     {
-        loaded->problem = decoded.problem;
-    }
-    else
-    {
-        auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.sample));
-        loaded->peaks = PeakCache::build (audio, decoded.rate);
-        fraction = 0.85;
-        loaded->sample = PreparedSample::prepare (std::move (audio), decoded.rate, request.mode);
-        fraction = 0.9;
-        if (loaded->sample == nullptr)
-            loaded->problem = "it cannot be played at the device's rate of " + juce::String (decoded.rate) + " Hz";
-        else
-            loaded->fingerprint = content_fingerprint::of (request.file);
-    }
-
-    // Measured once the sample can play, so that a file is heard before it is measured.
-    const auto sample = loaded->sample != nullptr ? loaded->sample->audio : nullptr;
-    const double rate = decoded.rate;
-    {
+        auto failed = std::make_unique<Loaded>();
+        failed->file = request.file;
+        failed->problem = decoded.problem;
         const juce::ScopedLock sl (finishedLock);
-        if (threadShouldExit())
-            return;
-        finished = std::move (loaded);
-    }
-    if (sample == nullptr)
+        if (! threadShouldExit())
+            finished = std::move (failed);
         return;
-    auto analysis = RecordingAnalysis::of (*sample, rate);
+    }
+
+    // Measured once the whole sample is there, so that a file is heard before it is measured.
+    auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate);
     const juce::ScopedLock sl (finishedLock);
     if (! threadShouldExit())
         analysed = std::move (analysis);
+}
+
+// The first slice is decoded: the sample goes to whoever takes the finished load, and plays while
+// the rest follows.
+void FileLoader::handOver (const sample_decoding::Sample& sample, double rate, std::shared_ptr<DecodingFrontier> frontier)
+{
+    auto loaded = std::make_unique<Loaded>();
+    loaded->file = request.file;
+    loaded->sample = PreparedSample::prepare (sample, rate, request.mode, frontier);
+    if (loaded->sample == nullptr)
+    {
+        loaded->problem = "it cannot be played at the device's rate of " + juce::String (rate) + " Hz";
+        refused = true;
+        frontier->stop();
+    }
+    else
+    {
+        loaded->peaks = PeakCache::laidOut (sample, rate);
+        loaded->fingerprint = content_fingerprint::of (request.file);
+    }
+    const juce::ScopedLock sl (finishedLock);
+    if (! threadShouldExit())
+        finished = std::move (loaded);
 }

@@ -2,6 +2,7 @@
 #include "PeakCache.h"
 #include "PreparedSample.h"
 #include "RecordingAnalysis.h"
+#include "SampleDecoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,11 +10,13 @@
 #include <optional>
 #include <memory>
 
-// Opens audio files on a thread of its own: decoding, resampling to the device rate, the
-// waveform's peaks, the file's fingerprint and the engines are all made there, so that neither the
-// message thread nor the audio thread waits for a file, however long or slow to read; then, once
-// the sample is handed over and can play, its tuning and key are measured there too. One load at
-// a time; starting another cancels the one in progress.
+// Opens audio files on a thread of its own: decoding, resampling to the device rate, the file's
+// fingerprint and the engines are all made there, so that neither the message thread nor the
+// audio thread waits for a file, however long or slow to read. The sample is handed over as soon
+// as its first slice is decoded, with a frontier that the decoding of the rest moves on, so that
+// it plays (and its waveform fills in) while it is decoded; once it is whole, its tuning and key
+// are measured there too. One load at a time; starting another cancels the one in progress, and a
+// sample handed over but cut short stays silent past where its decoding stopped.
 //
 // Threads: everything is called on the message thread; the finished load is handed over under a
 // lock that only the message thread and the loading thread take.
@@ -24,7 +27,7 @@ public:
     {
         juce::File file;
         std::unique_ptr<PreparedSample> sample; // null when the file could not be loaded
-        PeakCache peaks;                        // of the sample, at every zoom
+        PeakCache peaks;                        // laid out for the sample, to take it in as it is decoded
         juce::String problem;                   // one line, when sample is null
         juce::String fingerprint;               // of the file's contents (see ContentFingerprint.h)
     };
@@ -61,10 +64,12 @@ private:
     };
 
     void run() override;
+    void handOver (const sample_decoding::Sample& sample, double rate, std::shared_ptr<DecodingFrontier> frontier);
 
     juce::AudioFormatManager& formats;
     Request request; // written only while the thread is stopped
     bool loading = false;
+    std::atomic<bool> refused { false }; // the sample handed over could not be played: the decoding ends
     bool analysing = false;
     std::atomic<double> fraction { 0.0 };
 

@@ -63,7 +63,7 @@ void FileOpener::matchEnginesToMode()
         rebuilder.cancel();
         return;
     }
-    rebuilder.start (player.sharedSample(), player.sampleRate(), mode);
+    rebuilder.start (player.sharedSample(), player.sharedFrontier(), player.sampleRate(), mode);
 }
 
 std::optional<FileOpener::Opened> FileOpener::takeFinished()

@@ -171,6 +171,8 @@ void MainContentComponent::paint (juce::Graphics& g)
 void MainContentComponent::timerCallback()
 {
     takeBackgroundWork();
+    if (const auto decoding = host.player().sharedFrontier())
+        waveform.showDecodedUpTo (decoding->frames());
     session.followPlayPosition();
     waveform.setPlayPosition (session.state().needle);
     showTimes();

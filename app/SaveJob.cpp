@@ -9,7 +9,8 @@ SaveJob::SaveJob()
 bool SaveJob::render (const Player& source, EngineMode mode, juce::AudioFormatWriter* output)
 {
     copy = std::make_unique<Player>();
-    if (! copy->installSample (source.sharedSample(), source.sampleRate(), mode))
+    decoding = source.sharedFrontier();
+    if (! copy->installSample (source.sharedSample(), source.sampleRate(), mode, decoding))
         return false;
     copy->copyControlsFrom (source);
     writer = output;
@@ -23,6 +24,12 @@ bool SaveJob::render (const Player& source, EngineMode mode, juce::AudioFormatWr
 
 void SaveJob::run()
 {
+    while (decoding != nullptr && ! decoding->isSettled())
+    {
+        if (threadShouldExit())
+            return;
+        wait (10);
+    }
     completed = offline_render::renderRegion (*copy, writer,
                                               { [this] { return threadShouldExit(); },
                                                 [this] (double progress) { setProgress (progress); } });

@@ -10,7 +10,7 @@
 // trainer's whole schedule when it is on), with its settings, into a WAV writer on a
 // thread of its own, behind a modal progress window with a "cancel" button. It renders a copy of
 // the player (the same sample, engines of its own in the mode asked for), so the audio callback
-// goes on untouched while it runs.
+// goes on untouched while it runs. A sample still being decoded is rendered once it is whole.
 class SaveJob final : public juce::ThreadWithProgressWindow
 {
 public:
@@ -26,6 +26,7 @@ private:
 
     // ---- set before the job's thread starts, used only by it while it runs
     std::unique_ptr<Player> copy;
+    PreparedSample::Frontier decoding;
     juce::AudioFormatWriter* writer = nullptr;
     bool completed = false;
 };

@@ -149,8 +149,7 @@ void BM_Load (benchmark::State& state, const char* extension)
     audio_formats::registerAll (formats);
     for (auto _ : state)
     {
-        const auto result = sample_decoding::decodeFile (material().file (extension), formats, [] (double) { return 48000.0; },
-                                                         { [] { return false; }, [] (double) {} });
+        const auto result = sample_decoding::decodeFile (material().file (extension), formats, [] (double) { return 48000.0; });
         if (! result.decoded())
         {
             state.SkipWithError (result.problem.toRawUTF8());

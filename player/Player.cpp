@@ -60,6 +60,7 @@ void Player::offer (std::unique_ptr<PreparedSample> sample)
     regionStart = 0;
     regionEnd = sample->numFrames();
     offeredAudio = sample->audio;
+    offeredFrontier = sample->frontier;
     offeredRate = sample->rate;
     offeredMode = sample->mode;
     // An offer still waiting was never seen by the rendering thread: it is freed here.
@@ -68,7 +69,7 @@ void Player::offer (std::unique_ptr<PreparedSample> sample)
 
 bool Player::offerEngines (std::unique_ptr<PreparedSample> engines)
 {
-    if (engines == nullptr || engines->audio != offeredAudio || engines->rate != offeredRate)
+    if (engines == nullptr || engines->audio != offeredAudio || engines->frontier != offeredFrontier || engines->rate != offeredRate)
         return false;
     releaseRetired();
     offeredMode = engines->mode;
@@ -132,9 +133,9 @@ void Player::releaseRetired()
     delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-bool Player::installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode)
+bool Player::installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode, PreparedSample::Frontier frontier)
 {
-    auto prepared = PreparedSample::prepare (std::move (sample), sampleRate, mode);
+    auto prepared = PreparedSample::prepare (std::move (sample), sampleRate, mode, std::move (frontier));
     if (prepared == nullptr)
         return false;
     offer (std::move (prepared));
@@ -440,7 +441,10 @@ int Player::fillChunk (EngineFeed& feed, int frames, bool advance)
     const juce::AudioBuffer<float>& audio = *current->audio;
     const int channels = audio.getNumChannels();
     const juce::int64 sampleFrames = audio.getNumSamples();
-    auto sampleAt = [&] (juce::int64 x, int ch) { return x >= 0 && x < sampleFrames ? audio.getSample (ch, (int) x) : 0.0f; };
+    // Frames not decoded yet read as silence: the wait for them (see waitsForDecoding) keeps
+    // playback from coming this far.
+    const juce::int64 readable = current->decodedFrames();
+    auto sampleAt = [&] (juce::int64 x, int ch) { return x >= 0 && x < readable ? audio.getSample (ch, (int) x) : 0.0f; };
 
     const auto [start, end] = region();
     const juce::int64 length = end - start;
@@ -536,12 +540,13 @@ int Player::fillTurnChunk (EngineFeed& feed, int frames, bool advance)
     const int channels = audio.getNumChannels();
     const auto [start, end] = region();
     const bool loop = looping;
+    const juce::int64 readable = current->decodedFrames();
     for (int count = 0; count < frames; ++count)
     {
         const juce::int64 x = loop ? wrapIntoRegion (feed.readPosition + count, start, end) : feed.readPosition + count;
-        // Past the sample's end there is only silence.
+        // Past the sample's end, or what is decoded of it, there is only silence.
         float* frame = current->chunk.get() + (size_t) count * (size_t) channels;
-        const bool inside = x >= 0 && x < audio.getNumSamples();
+        const bool inside = x >= 0 && x < readable;
         for (int ch = 0; ch < channels; ++ch)
             frame[ch] = inside ? audio.getSample (ch, (int) x) : 0.0f;
     }
@@ -732,7 +737,7 @@ bool Player::renderBlock (const juce::AudioSourceChannelInfo& info)
 {
     takeOffer();
     applyPendingRequest();
-    const bool paused = pauseEnabled.load();
+    const bool paused = pauseEnabled.load() || waitsForDecoding();
     if (current == nullptr || state.load (std::memory_order_acquire) == TransportState::stopped || (paused && fade.isSilent()))
     {
         info.clearActiveBufferRegion();
@@ -772,6 +777,32 @@ bool Player::renderBlock (const juce::AudioSourceChannelInfo& info)
     for (int ch = 0; ch < channels; ++ch)
         device.clear (ch, rendered, frames - rendered);
     return true;
+}
+
+// Whether playing on would soon read past what is decoded of a sample still being decoded: it
+// then holds as a pause does, fading out and keeping its place, until enough more is there.
+bool Player::waitsForDecoding() noexcept
+{
+    bool waiting = false;
+    if (current != nullptr && current->isDecoding() && state.load() != TransportState::stopped)
+    {
+        // What the engines may take in a few blocks at the fastest speed; twice that to go on
+        // again, so that a resume does not stop at once.
+        const double seconds = waitingForDecoding.load (std::memory_order_relaxed) ? 2.0 * decodingLeadSeconds : decodingLeadSeconds;
+        auto farthest = [] (const EngineFeed& feed) {
+            const CrossFade& fading = feed.crossFade;
+            return std::max (feed.readPosition, fading.isActive() ? std::max (fading.from, fading.alsoFrom) : 0);
+        };
+        const juce::int64 end = regionEnd.load();
+        juce::int64 needed = std::max (farthest (feedA), farthest (feedB)) + (juce::int64) (current->rate * seconds);
+        // A backwards loop wraps to the region's end; nothing past the end is read but what a
+        // wrap fades out.
+        if (reversed && looping)
+            needed = std::max (needed, end);
+        waiting = std::min (needed, end + crossFadeFrames) > current->decodedFrames();
+    }
+    waitingForDecoding.store (waiting, std::memory_order_relaxed);
+    return waiting;
 }
 
 int Player::renderOfflineBlock()

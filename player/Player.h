@@ -57,6 +57,8 @@ public:
     static constexpr int offlineBlockFrames = PreparedSample::offlineBlockFrames;
     static constexpr double fadeSeconds = 0.005;
     static constexpr double crossFadeSeconds = 0.01;
+    // How far ahead of playback a sample still being decoded must be there for it to play on.
+    static constexpr double decodingLeadSeconds = 0.25;
 
     Player();
     ~Player();
@@ -88,8 +90,9 @@ public:
 
     // [message thread, while nothing renders] Offers the sample with engines in the mode and takes
     // it over at once; false, with everything as it was, when the engines cannot serve it (rate
-    // outside 32000..196000 Hz, no or more than 8 channels).
-    bool installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode);
+    // outside 32000..196000 Hz, no or more than 8 channels). A sample still being decoded comes
+    // with its frontier.
+    bool installSample (PreparedSample::Audio sample, double sampleRate, EngineMode mode, PreparedSample::Frontier frontier = nullptr);
     bool installSample (juce::AudioBuffer<float>&& sample, double sampleRate, EngineMode mode);
 
     // [message thread, while nothing renders] Decodes the reader's file at the given rate and
@@ -100,6 +103,8 @@ public:
     // the engines last offered (fine before the first).
     const juce::AudioBuffer<float>& sample() const noexcept { return *offeredAudio; }
     PreparedSample::Audio sharedSample() const noexcept { return offeredAudio; }
+    // How much of that sample is decoded; null once it was whole when offered.
+    PreparedSample::Frontier sharedFrontier() const noexcept { return offeredFrontier; }
     double sampleRate() const noexcept { return offeredRate; }
     EngineMode engineMode() const noexcept { return offeredMode; }
 
@@ -155,7 +160,8 @@ public:
     // first; with no sample or stopped, the block is silence. A block longer than reserveBlocks
     // made room for is rendered in slices of that length. A pause fades out, taking from the
     // engines only what the fade plays, and is silence after it; a resume fades in from there.
-    // Returns whether it played.
+    // Playback that would overtake the decoding of a sample still being decoded holds the same
+    // way until decodingLeadSeconds more than it needs is there. Returns whether it played.
     bool renderBlock (const juce::AudioSourceChannelInfo& info);
 
     // [rendering thread of an offline render] Up to offlineBlockFrames frames of the mix into
@@ -184,6 +190,7 @@ public:
     // ---- written by the rendering thread, read anywhere
     std::atomic<juce::int64> playPosition { 0 };
     std::atomic<int> completedPasses { 0 }; // of the looped region, since the last start, seek or sample
+    std::atomic<bool> waitingForDecoding { false }; // playback holds where the decoding has yet to come
 
     // ---- written by the message thread (or an offline render's own) before a start, read by
     // renderOfflineBlock: how many passes of the region an offline render plays, at least one
@@ -239,6 +246,7 @@ private:
     bool canStart (juce::int64 sampleFrames) const noexcept;
     void start();
     void applyParameters();
+    bool waitsForDecoding() noexcept;
     float speedPercentFor (const EngineFeed& feed) const noexcept;
     void beginPasses (EngineFeed& feed) noexcept;
     void seek (juce::int64 frame) noexcept;
@@ -260,6 +268,7 @@ private:
 
     // ---- message thread
     PreparedSample::Audio offeredAudio;
+    PreparedSample::Frontier offeredFrontier;
     double offeredRate = 0.0;
     EngineMode offeredMode = EngineMode::fine;
     std::optional<SpeedTrainer> postedPassSpeeds; // the last published, for copyControlsFrom

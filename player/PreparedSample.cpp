@@ -23,7 +23,7 @@ int largestInputRequest (int rate)
 }
 } // namespace
 
-std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rate, EngineMode mode)
+std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rate, EngineMode mode, Frontier frontier)
 {
     if (audio == nullptr)
         return nullptr;
@@ -43,11 +43,11 @@ std::unique_ptr<PreparedSample> PreparedSample::prepare (Audio audio, double rat
     }
     // The chunk also carries the offline renderer's blocks out of the engines.
     const int capacity = std::max (largestInputRequest (engineRate), offlineBlockFrames) * channels;
-    return std::unique_ptr<PreparedSample> (new PreparedSample (std::move (audio), rate, mode, a, b, capacity));
+    return std::unique_ptr<PreparedSample> (new PreparedSample (std::move (audio), std::move (frontier), rate, mode, a, b, capacity));
 }
 
-PreparedSample::PreparedSample (Audio a, double r, EngineMode m, Varnel* engineForA, Varnel* engineForB, int capacity)
-    : audio (std::move (a)), rate (r), mode (m), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity),
+PreparedSample::PreparedSample (Audio a, Frontier f, double r, EngineMode m, Varnel* engineForA, Varnel* engineForB, int capacity)
+    : audio (std::move (a)), frontier (std::move (f)), rate (r), mode (m), engineA (engineForA), engineB (engineForB), chunk ((size_t) capacity),
       chunkCapacity (capacity)
 {
     // Written here rather than allocated zeroed (which may leave pages unmapped), so that the

@@ -178,8 +178,9 @@ private:
 
 // Decodes slice by slice straight into the sample at its rate, resampling each slice as it
 // comes, so that the whole file is held once; the reading starts at `readFrom` of the progress,
-// past what was decoded before. A compressed stream the framework's decoder reads as nothing but
-// zeros is refused unless FFmpeg decodes it.
+// past what was decoded before. The sample is laid out whole first, silent, and reported as it
+// fills in. A compressed stream the framework's decoder reads as nothing but zeros is refused
+// unless FFmpeg decodes it; until something is heard, nothing is reported.
 Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, double rate, bool compressed, double readFrom,
                           const Controls& controls)
 {
@@ -189,16 +190,23 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
     if (outputFrames == 0)
         return refuse ("too short: less than one frame at " + number (rate) + " Hz");
 
+    auto whole = std::make_shared<juce::AudioBuffer<float>>();
+    // Zeroed by the allocation: pages not yet decoded cost nothing until written.
+    whole->setSize (channels, outputFrames, false, true);
+    // Written through a view of its own, so that the shared buffer itself is only ever read once
+    // others can see it.
+    juce::AudioBuffer<float> sample (whole->getArrayOfWritePointers(), channels, outputFrames);
     Result result;
     result.rate = rate;
-    result.sample.setSize (channels, outputFrames);
+    result.sample = whole;
+
     const bool resampling = ratio != 1.0;
     juce::AudioBuffer<float> slice (channels, resampling ? sliceFrames : 0);
     std::vector<ChannelResampler> resamplers;
     resamplers.reserve ((size_t) channels);
     for (int ch = 0; resampling && ch < channels; ++ch)
         resamplers.emplace_back (ratio, sliceFrames);
-    int made = 0; // output frames, when resampling
+    int made = 0; // output frames final so far
     bool heard = ! compressed;
     for (int done = 0; done < inputFrames; done += sliceFrames)
     {
@@ -207,8 +215,9 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
         const int count = std::min (sliceFrames, inputFrames - done);
         if (! resampling)
         {
-            reader.read (&result.sample, done, count, done, true, true);
-            heard = heard || ! isSilent (result.sample, done, count);
+            reader.read (&sample, done, count, done, true, true);
+            heard = heard || ! isSilent (sample, done, count);
+            made = done + count;
         }
         else
         {
@@ -216,18 +225,22 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
             heard = heard || ! isSilent (slice, 0, count);
             int produced = 0;
             for (int ch = 0; ch < channels; ++ch)
-                produced = resamplers[(size_t) ch].push (slice.getReadPointer (ch), count, result.sample.getWritePointer (ch) + made,
+                produced = resamplers[(size_t) ch].push (slice.getReadPointer (ch), count, sample.getWritePointer (ch) + made,
                                                          outputFrames - made);
             made += produced;
         }
-        if (auto* whole = dynamic_cast<FfmpegAudioReader*> (&reader))
-            whole->forgetBefore (done + count);
+        if (auto* wholeFile = dynamic_cast<FfmpegAudioReader*> (&reader))
+            wholeFile->forgetBefore (done + count);
         progress (controls, readFrom + (1.0 - readFrom) * (done + count) / inputFrames);
+        if (heard && controls.decodedSoFar && made < outputFrames)
+            controls.decodedSoFar (result.sample, rate, made);
     }
     for (int ch = 0; ch < (int) resamplers.size(); ++ch)
-        resamplers[(size_t) ch].finish (result.sample.getWritePointer (ch) + made, outputFrames - made);
+        resamplers[(size_t) ch].finish (sample.getWritePointer (ch) + made, outputFrames - made);
     if (! heard && ! ffmpegDecodesAnyOf (reader, controls))
         return refuse (cancelled (controls) ? cancelledProblem : "nothing in it could be decoded");
+    if (controls.decodedSoFar)
+        controls.decodedSoFar (result.sample, rate, outputFrames);
     return result;
 }
 } // namespace

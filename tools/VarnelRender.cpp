@@ -240,10 +240,10 @@ std::string tempoLine (const varnel::analysis::RhythmEstimate& rhythm, int beats
 void analyse (const render_options::Options& options)
 {
     const auto decoded = decodeInput (checkedInput (options.input), options, {});
-    const auto analysis = RecordingAnalysis::of (decoded.sample, decoded.rate);
-    const auto samples = mono (decoded.sample);
+    const auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate);
+    const auto samples = mono (*decoded.sample);
     const auto rhythm = varnel::analysis::estimateRhythm (samples.data(), samples.size(), decoded.rate, options.beatsPerBar);
-    const double seconds = decoded.sample.getNumSamples() / decoded.rate;
+    const double seconds = decoded.sample->getNumSamples() / decoded.rate;
     const auto key = analysis.key ? varnel::analysis::keyName (*analysis.key) : std::string();
 
     if (options.json)
@@ -265,7 +265,7 @@ double fineTuneCents (const render_options::Options& options, const sample_decod
 {
     if (! options.tuneToHz)
         return options.cents.value_or (0.0);
-    const auto measured = RecordingAnalysis::of (decoded.sample, decoded.rate).tuningCents;
+    const auto measured = RecordingAnalysis::of (*decoded.sample, decoded.rate).tuningCents;
     if (! measured)
         throw Failure { statusFailed, "cannot tell the tuning of " + quoted (options.input) + "; give --cents instead" };
     return 1200.0 * std::log2 (*options.tuneToHz / 440.0) - *measured;
@@ -297,7 +297,7 @@ void render (const render_options::Options& options)
     auto decoded = decodeInput (input, options, options.output);
     const double cents = fineTuneCents (options, decoded);
     const int rate = (int) decoded.rate;
-    const int channels = decoded.sample.getNumChannels();
+    const int channels = decoded.sample->getNumChannels();
 
     Player player;
     if (! player.installSample (std::move (decoded.sample), rate, options.mode))

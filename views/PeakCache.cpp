@@ -13,57 +13,78 @@ double sumOfSquares (const float* data, int count)
 }
 } // namespace
 
-PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> sample, double sampleRate)
+PeakCache PeakCache::laidOut (std::shared_ptr<const juce::AudioBuffer<float>> sample, double sampleRate)
 {
     PeakCache cache;
     cache.rate = sampleRate;
     if (sample == nullptr)
         return cache;
 
-    const int frames = sample->getNumSamples();
+    constexpr int firstBucket = 1 << firstLevelShift;
+    const juce::int64 frames = sample->getNumSamples();
     cache.levels.resize ((size_t) sample->getNumChannels());
-
-    for (int channel = 0; channel < sample->getNumChannels(); ++channel)
+    for (auto& channelLevels : cache.levels)
     {
-        auto& channelLevels = cache.levels[(size_t) channel];
-        const float* data = sample->getReadPointer (channel);
-        constexpr int firstBucket = 1 << firstLevelShift;
-
         // The last bucket of a level may hold fewer frames; it is only read whole.
-        Level first ((size_t) (((juce::int64) frames + firstBucket - 1) / firstBucket));
-        for (size_t bucket = 0; bucket < first.size(); ++bucket)
-        {
-            const int from = (int) bucket * firstBucket;
-            const int count = juce::jmin (firstBucket, frames - from);
-            const auto found = juce::FloatVectorOperations::findMinAndMax (data + from, count);
-            first[bucket] = { found.getStart(), found.getEnd(), sumOfSquares (data + from, count) };
-        }
-        channelLevels.push_back (std::move (first));
-
+        channelLevels.emplace_back ((size_t) ((frames + firstBucket - 1) / firstBucket));
         while (channelLevels.back().size() > 1)
-        {
-            const auto& below = channelLevels.back();
-            Level level ((below.size() + 1) / 2);
-            for (size_t bucket = 0; bucket < level.size(); ++bucket)
-            {
-                const auto& left = below[2 * bucket];
-                const bool paired = 2 * bucket + 1 < below.size();
-                const auto& right = paired ? below[2 * bucket + 1] : left;
-                level[bucket] = { juce::jmin (left.low, right.low), juce::jmax (left.high, right.high),
-                                  left.squares + (paired ? right.squares : 0.0) };
-            }
-            channelLevels.push_back (std::move (level));
-        }
+            channelLevels.emplace_back ((channelLevels.back().size() + 1) / 2);
     }
-
     cache.audio = std::move (sample);
     return cache;
+}
+
+PeakCache PeakCache::build (std::shared_ptr<const juce::AudioBuffer<float>> sample, double sampleRate)
+{
+    auto cache = laidOut (std::move (sample), sampleRate);
+    cache.extendTo (cache.numFrames());
+    return cache;
+}
+
+// Each level's buckets from the one the old end fell into (it may have held part of its frames)
+// up to the one the new end falls into, from the frames taken in only.
+void PeakCache::extendTo (juce::int64 frames)
+{
+    frames = juce::jlimit (ready, numFrames(), frames);
+    if (frames == ready)
+        return;
+
+    for (int channel = 0; channel < numChannels(); ++channel)
+    {
+        auto& channelLevels = levels[(size_t) channel];
+        const float* data = audio->getReadPointer (channel);
+        for (size_t level = 0; level < channelLevels.size(); ++level)
+        {
+            const int shift = firstLevelShift + (int) level;
+            const juce::int64 size = (juce::int64) 1 << shift;
+            auto& buckets = channelLevels[level];
+            for (juce::int64 bucket = ready >> shift; bucket < (frames + size - 1) >> shift; ++bucket)
+            {
+                const juce::int64 from = bucket << shift;
+                if (level == 0)
+                {
+                    const int count = (int) std::min (size, frames - from);
+                    const auto found = juce::FloatVectorOperations::findMinAndMax (data + from, count);
+                    buckets[(size_t) bucket] = { found.getStart(), found.getEnd(), sumOfSquares (data + from, count) };
+                    continue;
+                }
+                const auto& below = channelLevels[level - 1];
+                const auto& left = below[(size_t) (2 * bucket)];
+                // A right half with none of its frames taken in yet holds nothing.
+                const bool paired = (size_t) (2 * bucket + 1) < below.size() && from + size / 2 < frames;
+                const auto& right = paired ? below[(size_t) (2 * bucket + 1)] : left;
+                buckets[(size_t) bucket] = { juce::jmin (left.low, right.low), juce::jmax (left.high, right.high),
+                                             left.squares + (paired ? right.squares : 0.0) };
+            }
+        }
+    }
+    ready = frames;
 }
 
 PeakCache::Span PeakCache::span (int channel, juce::int64 begin, juce::int64 end) const
 {
     begin = juce::jmax<juce::int64> (0, begin);
-    end = juce::jmin (end, numFrames());
+    end = juce::jmin (end, ready);
     if (channel < 0 || channel >= numChannels() || begin >= end)
         return {};
 

@@ -10,6 +10,11 @@ namespace
 const juce::Colour shading { 0xc02020e0 };
 // The peaks beyond the RMS level.
 const juce::Colour peakGrey { 0xff9a9a9a };
+// Over what is not decoded yet.
+const juce::Colour toCome { 0x30000000 };
+
+// Frames a call of showDecodedUpTo takes in: a few milliseconds of the message thread's time.
+constexpr juce::int64 framesTakenInAtOnce = 1 << 21;
 } // namespace
 
 Waveform::Waveform()
@@ -32,6 +37,16 @@ void Waveform::setPeaks (PeakCache&& built, const juce::String& name)
     endMarker = clampMarker (endMarker);
     showPlayPosition();
     repaint();
+}
+
+void Waveform::showDecodedUpTo (juce::int64 frames)
+{
+    const juce::int64 before = peaks.framesIn();
+    peaks.extendTo (std::min (frames, before + framesTakenInAtOnce));
+    if (peaks.framesIn() == before)
+        return;
+    const int from = juce::jlimit (0, getWidth(), view.columnOf (before));
+    repaint (from, 0, getWidth() - from, getHeight());
 }
 
 void Waveform::setStartMarker (juce::int64 sample)
@@ -114,6 +129,12 @@ void Waveform::paint (juce::Graphics& g)
     const auto waves = wavesArea();
     if (peaks.numChannels() > 0)
         paintChannels (g, waves);
+    if (peaks.framesIn() < peaks.numFrames())
+    {
+        const int decodedX = juce::jlimit (0, getWidth(), view.columnOf (peaks.framesIn()));
+        g.setColour (toCome);
+        g.fillRect (waves.withLeft (decodedX));
+    }
 
     if (peaks.numFrames() > 0)
         time_ruler::draw (g, ruler, view, peaks.sampleRate());
@@ -182,7 +203,7 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
         {
             const auto first = view.frameAt (x);
             const auto span = peaks.span (channel, snapped (first), juce::jmax (first + 1, snapped (view.frameAt (x + 1))));
-            if (first >= peaks.numFrames())
+            if (first >= peaks.framesIn())
                 break;
 
             const auto& range = span.range;

@@ -33,8 +33,13 @@ public:
     void setSample (const juce::AudioBuffer<float>& samples, const juce::String& name, double sampleRate = 44100.0);
 
     // Message thread. Shows a sample whose peaks were built elsewhere (PeakCache::build may run
-    // on any thread), whole.
+    // on any thread), whole, or laid out for a sample still being decoded.
     void setPeaks (PeakCache&& peaks, const juce::String& name);
+
+    // Message thread. The frames before `frames` of the sample shown are decoded: the waveform
+    // draws them, a slice at a time so that a long sample decoded at once takes a few calls; the
+    // rest shows as still to come.
+    void showDecodedUpTo (juce::int64 frames);
 
     // Neither repaints; the setter of the start marker also moves the needle.
     void setStartMarker (juce::int64 sample);

@@ -202,11 +202,11 @@ TEST_F (FfmpegDecoding, LameMp3HasTheWavsLengthAndLinesUpWithIt)
         const auto result = decode ("encoded.mp3");
         ASSERT_TRUE (result.decoded()) << result.problem;
         EXPECT_EQ (result.rate, c.rate);
-        ASSERT_EQ (result.sample.getNumChannels(), c.channels);
-        EXPECT_EQ (result.sample.getNumSamples(), sourceFrames);
+        ASSERT_EQ (result.sample->getNumChannels(), c.channels);
+        EXPECT_EQ (result.sample->getNumSamples(), sourceFrames);
         for (int ch = 0; ch < c.channels; ++ch)
-            EXPECT_EQ (correlationPeakLag (result.sample, source, ch), 0) << "channel " << ch;
-        EXPECT_GT (snrDecibels (result.sample, source), 15.0);
+            EXPECT_EQ (correlationPeakLag (*result.sample, source, ch), 0) << "channel " << ch;
+        EXPECT_GT (snrDecibels (*result.sample, source), 15.0);
     }
 }
 
@@ -242,11 +242,11 @@ TEST_F (FfmpegDecoding, EachFormatRoundTripsToTheSourcesLengthAndContent)
         const auto result = decode (c.name);
         ASSERT_TRUE (result.decoded()) << result.problem;
         EXPECT_EQ (result.rate, c.rate);
-        ASSERT_EQ (result.sample.getNumChannels(), 2);
-        EXPECT_NEAR (result.sample.getNumSamples(), sourceFrames, c.lengthTolerance);
-        const int lag = correlationPeakLag (result.sample, source);
+        ASSERT_EQ (result.sample->getNumChannels(), 2);
+        EXPECT_NEAR (result.sample->getNumSamples(), sourceFrames, c.lengthTolerance);
+        const int lag = correlationPeakLag (*result.sample, source);
         EXPECT_LE (std::abs (lag), c.mostLag);
-        EXPECT_GT (snrDecibels (result.sample, source, lag), c.leastSnr);
+        EXPECT_GT (snrDecibels (*result.sample, source, lag), c.leastSnr);
     }
 }
 
@@ -262,9 +262,9 @@ TEST_F (FfmpegDecoding, VideoFilesOpenWithTheirAudio)
 
         const auto result = decode (name);
         ASSERT_TRUE (result.decoded()) << result.problem;
-        EXPECT_EQ (result.sample.getNumChannels(), 2);
-        EXPECT_NEAR (result.sample.getNumSamples(), sourceFrames, 0.05 * result.rate);
-        EXPECT_GT (correlationAt (result.sample, source, 0, correlationPeakLag (result.sample, source)), 0.5);
+        EXPECT_EQ (result.sample->getNumChannels(), 2);
+        EXPECT_NEAR (result.sample->getNumSamples(), sourceFrames, 0.05 * result.rate);
+        EXPECT_GT (correlationAt (*result.sample, source, 0, correlationPeakLag (*result.sample, source)), 0.5);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F (FfmpegDecoding, TheDefaultAudioStreamIsRead)
                 + std::to_string (1 - chosen) + " 0 two.mkv");
         const auto result = decode ("two.mkv");
         ASSERT_TRUE (result.decoded()) << result.problem;
-        EXPECT_GT (snrDecibels (result.sample, chosen == 0 ? low : high), 60.0);
+        EXPECT_GT (snrDecibels (*result.sample, chosen == 0 ? low : high), 60.0);
     }
 }
 
@@ -345,8 +345,8 @@ TEST_F (FfmpegDecoding, DamagedFilesDecodeOrAreRefusedInOneLine)
             const auto result = decode ("damaged" + extension);
             if (result.decoded())
             {
-                EXPECT_GT (result.sample.getNumSamples(), 0);
-                EXPECT_LE (result.sample.getNumSamples(), sourceFrames * result.rate / 44100 + 4096);
+                EXPECT_GT (result.sample->getNumSamples(), 0);
+                EXPECT_LE (result.sample->getNumSamples(), sourceFrames * result.rate / 44100 + 4096);
             }
             else
             {
@@ -404,20 +404,20 @@ TEST_F (FfmpegDecoding, AStreamChangingRateKeepsEachPartsBand)
     const auto result = decode ("joined.mp3");
     ASSERT_TRUE (result.decoded()) << result.problem;
     ASSERT_EQ (result.rate, highRate);
-    ASSERT_EQ (result.sample.getNumChannels(), 2);
+    ASSERT_EQ (result.sample->getNumChannels(), 2);
     // Each tone as long as it was, with the silence of the second encoder's delay and padding
     // between them (trimmed by its header, had its file come first).
-    const auto stretches = soundingStretches (result.sample, highRate);
+    const auto stretches = soundingStretches (*result.sample, highRate);
     ASSERT_EQ (stretches.size(), 2u);
     EXPECT_NEAR (stretches[0], 1.0, 0.02);
     EXPECT_NEAR (stretches[1], 1.0, 0.02);
-    ASSERT_GT (result.sample.getNumSamples(), 2 * highRate);
+    ASSERT_GT (result.sample->getNumSamples(), 2 * highRate);
 
     constexpr int window = 4410; // 10 Hz bins: each tone on one
-    const auto first = amplitudes (result.sample, (int) (0.3 * highRate), window);
+    const auto first = amplitudes (*result.sample, (int) (0.3 * highRate), window);
     EXPECT_NEAR (decibels (first[(size_t) std::lround (10000.0 * window / highRate)]), decibels (0.5), 1.0);
 
-    const auto second = amplitudes (result.sample, (int) (1.5 * highRate), window);
+    const auto second = amplitudes (*result.sample, (int) (1.5 * highRate), window);
     const auto above = second.begin() + (std::ptrdiff_t) std::lround (4200.0 * window / highRate);
     EXPECT_LT (decibels (*std::max_element (above, second.end())), decibels (0.5) - 60.0);
 }

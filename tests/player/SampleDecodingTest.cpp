@@ -80,11 +80,11 @@ TEST (SampleDecoding, GoodFilesComeOutAsFromOneWholeResampling)
         const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (c.rate));
         ASSERT_TRUE (result.decoded()) << result.problem;
         EXPECT_EQ (result.rate, c.rate);
-        ASSERT_EQ (result.sample.getNumChannels(), c.channels);
-        ASSERT_EQ (result.sample.getNumSamples(), expected.getNumSamples());
+        ASSERT_EQ (result.sample->getNumChannels(), c.channels);
+        ASSERT_EQ (result.sample->getNumSamples(), expected.getNumSamples());
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < expected.getNumSamples(); ++i)
-                ASSERT_EQ (result.sample.getSample (ch, i), expected.getSample (ch, i)) << "frame " << i;
+                ASSERT_EQ (result.sample->getSample (ch, i), expected.getSample (ch, i)) << "frame " << i;
     }
 }
 
@@ -102,19 +102,19 @@ TEST (SampleDecoding, NoFrameIsLostOrDelayed)
 
         const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (rate));
         ASSERT_TRUE (result.decoded()) << result.problem;
-        const int frames = result.sample.getNumSamples();
+        const int frames = result.sample->getNumSamples();
         double worst = 0.0;
         for (int i = 0; i < frames - 3; ++i)
         {
             const double t = i * 44100.0 / rate;
             const double tone = 0.5 * std::sin (6.283185307179586 * 440.0 * t / 44100.0);
-            worst = std::max (worst, std::abs (result.sample.getSample (0, i) - tone));
+            worst = std::max (worst, std::abs (result.sample->getSample (0, i) - tone));
         }
         EXPECT_LT (worst, 2e-3) << "a two-frame lag is off by 0.06";
         if (rate == 44100.0)
         {
             for (const int i : { 0, 1, frames - 2, frames - 1 })
-                EXPECT_EQ (result.sample.getSample (0, i), file.getSample (0, i)) << "frame " << i;
+                EXPECT_EQ (result.sample->getSample (0, i), file.getSample (0, i)) << "frame " << i;
         }
     }
 }
@@ -133,7 +133,7 @@ TEST (SampleDecoding, ALyingDataSizeIsBoundByTheFile)
         ASSERT_GT (reader->lengthInSamples, 100000000);
         const auto result = sample_decoding::decode (*reader, at (44100));
         ASSERT_TRUE (result.decoded()) << result.problem;
-        EXPECT_EQ (result.sample.getNumSamples(), 5000);
+        EXPECT_EQ (result.sample->getNumSamples(), 5000);
     }
 }
 
@@ -196,7 +196,7 @@ TEST (SampleDecoding, RefusalsNameWhatIsWrongWithTheFile)
         ASSERT_NE (reader, nullptr);
         const auto result = sample_decoding::decode (*reader, at (44100));
         EXPECT_EQ (result.problem.toStdString(), c.problem);
-        EXPECT_EQ (result.sample.getNumSamples(), 0);
+        EXPECT_EQ (result.sample->getNumSamples(), 0);
     }
     // Edge rates are taken.
     for (juce::uint32 rate : { 8000u, 384000u })
@@ -229,8 +229,47 @@ TEST (SampleDecoding, CancelIsPolledThroughoutAndProgressClimbs)
         const auto cancelled = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (48000), controls);
         EXPECT_TRUE (cancelled.cancelled());
         EXPECT_EQ (cancelled.problem, "cancelled");
-        EXPECT_EQ (cancelled.sample.getNumSamples(), 0);
+        EXPECT_EQ (cancelled.sample->getNumSamples(), 0);
         EXPECT_EQ (count, stopAt);
+    }
+}
+
+// The sample is reported as it fills in, so that it can play while the rest is decoded: laid out
+// whole from the first report on, at the same place, with frames that never change once reported.
+TEST (SampleDecoding, ReportsTheSampleAsItFillsInWithFramesFinalOnceReported)
+{
+    struct Case
+    {
+        double fileRate, rate;
+    };
+    for (const Case c : { Case { 44100, 44100 }, Case { 44100, 48000 }, Case { 96000, 44100 } })
+    {
+        SCOPED_TRACE (c.rate);
+        const auto bytes = encoded<juce::WavAudioFormat> (tones (2, (int) c.fileRate * 4, c.fileRate), c.fileRate);
+        struct Report
+        {
+            const juce::AudioBuffer<float>* sample;
+            juce::int64 frames;
+            std::vector<float> reported; // channel 1's frames as they were when reported
+        };
+        std::vector<Report> reports;
+        sample_decoding::Controls controls;
+        controls.decodedSoFar = [&] (const sample_decoding::Sample& sample, double rate, juce::int64 frames) {
+            EXPECT_EQ (rate, c.rate);
+            const float* data = sample->getReadPointer (1);
+            reports.push_back ({ sample.get(), frames, std::vector<float> (data, data + frames) });
+        };
+        const auto result = sample_decoding::decode (*readerOf<juce::WavAudioFormat> (bytes), at (c.rate), controls);
+        ASSERT_TRUE (result.decoded());
+        ASSERT_GE (reports.size(), 3u) << "reported slice by slice";
+        EXPECT_EQ (reports.back().frames, result.sample->getNumSamples());
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            EXPECT_EQ (reports[i].sample, result.sample.get());
+            EXPECT_GT (reports[i].frames, i == 0 ? 0 : reports[i - 1].frames);
+            EXPECT_TRUE (std::equal (reports[i].reported.begin(), reports[i].reported.end(), result.sample->getReadPointer (1)))
+                << "report " << i << " of " << reports[i].frames << " frames changed later";
+        }
     }
 }
 } // namespace

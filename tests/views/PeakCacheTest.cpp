@@ -93,3 +93,40 @@ TEST (WaveformPeakCache, SpansAreClampedToTheSampleAndNothingGivesAnEmptyRange)
         EXPECT_EQ (empty.range (0, 0, 100), juce::Range<float>());
     }
 }
+
+// Taken in piece by piece as a sample is decoded, on and off bucket edges, the cache answers for
+// the frames taken in exactly as one built from them alone, and has nothing past them.
+TEST (WaveformPeakCache, TakenInPieceByPieceItAnswersAsOneBuiltFromThoseFrames)
+{
+    constexpr int bucket = 1 << PeakCache::firstLevelShift;
+    const int length = 300'007;
+    const auto sample = irregular (length);
+    auto cache = PeakCache::laidOut (sample, 48000.0);
+    EXPECT_EQ (cache.numFrames(), length);
+    EXPECT_EQ (cache.range (0, 0, length), juce::Range<float>());
+
+    for (juce::int64 upTo : { (juce::int64) 1, (juce::int64) bucket - 1, (juce::int64) bucket, (juce::int64) 3 * bucket + 5,
+                              (juce::int64) 64 * bucket + 1, (juce::int64) 100'000, (juce::int64) length - 1, (juce::int64) length })
+    {
+        SCOPED_TRACE (upTo);
+        cache.extendTo (upTo);
+        ASSERT_EQ (cache.framesIn(), upTo);
+        juce::AudioBuffer<float> prefix (2, (int) upTo);
+        for (int channel = 0; channel < 2; ++channel)
+            prefix.copyFrom (channel, 0, *sample, channel, 0, (int) upTo);
+        const auto whole = PeakCache::build (std::make_shared<const juce::AudioBuffer<float>> (std::move (prefix)), 48000.0);
+
+        juce::Random random (upTo);
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto a = (juce::int64) random.nextInt (length), b = (juce::int64) random.nextInt (length + 1);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto span = cache.span (channel, std::min (a, b), std::max (a, b));
+                const auto expected = whole.span (channel, std::min (a, b), std::max (a, b));
+                ASSERT_EQ (span.range, expected.range) << std::min (a, b) << " to " << std::max (a, b);
+                ASSERT_NEAR (span.rms, expected.rms, 1e-5f);
+            }
+        }
+    }
+}

@@ -10,14 +10,16 @@
 # again saves exactly what varnel-render makes of the loop its memory holds.
 # Opens a ten-minute file while the device runs and records through a writer slowed on purpose:
 # JACK must report no late cycle of the application's meanwhile, other than those in which the
-# machine itself stalled (seen by the stall witness).
-# Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER STALL_WITNESS
+# machine itself stalled (seen by the stall witness). Opens a twenty-minute file and plays it a
+# moment after the dialog returns: its first sound must reach JACK within half a second of that.
+# Usage: app-end-to-end.sh VARNEL CAPTURE_CHECK VARNEL_RENDER STALL_WITNESS FIRST_SOUND
 set -euo pipefail
 
 APP="$1"
 CHECK="$2"
 RENDER="$3"
 WITNESS="$4"
+FIRST_SOUND="$5"
 WORK="$(mktemp -d)"
 PIDS=()
 
@@ -70,11 +72,15 @@ sox -n -r 48000 -c 2 -b 16 "$WORK/music/tone.wav" synth 20 sine 440 vol 0.5
 sox -n -r 48000 -c 2 -b 16 "$WORK/music/noise.wav" synth 8 pinknoise vol 0.3
 # Ten minutes of stereo: a load that takes a while.
 sox -n -r 48000 -c 2 -b 16 "$WORK/music/long.wav" synth 600 sine 220 vol 0.5
+# Twenty minutes at another rate than the device's: decoded and resampled as it plays.
+sox -n -r 44100 -c 2 -b 16 "$WORK/music/twenty.wav" synth 1200 sine 330 vol 0.5
 
-# The file dialogs run zenity when they find one: this one answers with the file named last.
+# The file dialogs run zenity when they find one: this one answers with the file named last, and
+# notes the wall-clock time it returned.
 cat > "$WORK/bin/zenity" <<SH
-#!/bin/sh
+#!/bin/bash
 cat "$WORK/answer"
+echo "\$EPOCHREALTIME" > "$WORK/answered"
 SH
 chmod +x "$WORK/bin/zenity"
 answer () { echo "$1" > "$WORK/answer"; }
@@ -265,6 +271,32 @@ wait_for 300 long_loaded || fail "the ten-minute file did not load"
 expect long tone 220
 expect_no_late_cycle_since "while a ten-minute file loaded" "$load_started"
 
+# Twenty minutes opened, and played 0.2 s after the dialog returned: the first sound reaches JACK
+# within half a second of that return, while the rest is still being decoded.
+"$FIRST_SOUND" 30 JUCEJack:out_1 JUCEJack:out_2 > "$WORK/first-sound.log" 2>&1 &
+FIRST_SOUND_PID=$!
+PIDS+=($FIRST_SOUND_PID)
+listening () { grep -q listening "$WORK/first-sound.log"; }
+wait_for 100 listening || fail "the first-sound listener did not connect"
+rm -f "$WORK/answered"
+twenty_started=$EPOCHREALTIME
+answer "$WORK/music/twenty.wav"
+press o
+answered () { [ -s "$WORK/answered" ]; }
+wait_for 100 answered || fail "the open dialog was not asked"
+ANSWERED="$(cat "$WORK/answered")"
+sleep "$(awk -v a="$ANSWERED" -v now="$EPOCHREALTIME" 'BEGIN { d = a + 0.2 - now; print (d > 0 ? d : 0) }')"
+press space
+wait "$FIRST_SOUND_PID" || fail "the twenty-minute file did not sound"
+FIRST="$(tail -n 1 "$WORK/first-sound.log")"
+awk -v a="$ANSWERED" -v f="$FIRST" 'BEGIN { printf "twenty minutes: first sound %.3f s after the dialog returned\n", f - a; exit ! (f - a <= 0.5) }' \
+    || fail "the first sound of the twenty-minute file came later than 0.5 s after the dialog"
+capture twenty 1
+expect twenty tone 330
+press space
+silent_within 30 || fail "the twenty-minute file did not stop"
+expect_no_late_cycle_since "while a twenty-minute file played as it was decoded" "$twenty_started"
+
 # Stream output while playing: what JACK captured must be in the recording, sample for sample.
 # A cycle JACK ran late, or a stall of the machine, during the capture breaks what jack_rec
 # captured, not the recording: such an attempt is made again (at most three times); the
@@ -278,7 +310,7 @@ machine_disturbed_since () # machine_disturbed_since SINCE: any client late, or 
     awk -v since="$1" '$1 >= since && /was not finished/ { found = 1 } END { exit ! found }' "$WORK/jackd.log" \
         || awk -v since="$1" '$1 >= since && $2 >= 4 { found = 1 } END { exit ! found }' "$WORK/stalls.log"
 }
-open_and_wait "$WORK/music/noise.wav" noise 220
+open_and_wait "$WORK/music/noise.wav" noise 330
 press space
 sounding_within 30 || fail "the noise did not play"
 answer "$WORK/out/streamed.wav"

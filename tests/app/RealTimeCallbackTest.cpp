@@ -63,13 +63,16 @@ struct Counts
 } // namespace
 
 // The audio thread never waits: while the message thread (this one) records the output, moves
-// every control, seeks, loads another file (which closes the recording) and plays it, the application's
+// every control, seeks, loads another file (which closes the recording) and plays it while the rest
+// of it is still being decoded, the application's
 // callback neither allocates, frees, takes a mutex nor makes a file call, block after block, and
 // the message thread never takes the device's callback lock, which the audio thread holds.
 TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
 {
     load (wavFile ("tone.wav", 2, 3 * 48000));
-    const auto second = wavFile ("second.wav", 1, 20 * 48000);
+    // Three minutes at another rate than the device's: resampled as it is decoded, still
+    // decoding when it starts to play.
+    const auto second = wavFile ("second.wav", 2, 3 * 60 * 44100, 44100);
     answerDialogsWith (folder.getChildFile ("take.wav"));
     click (ui->streamButton);
     click (ui->playButton);
@@ -79,6 +82,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
     const Counts before;
     int audioBlocks = 0;
     bool allFinite = false;
+    bool playedWhileDecoding = false;
     const realtime_guard::LockWatch callbackLock (&model->audio().devices().getAudioCallbackLock());
     {
         GuardedAudioThread audio (model->audio());
@@ -108,6 +112,8 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
         EXPECT_EQ (ui->currentFileName(), "second.wav");
         EXPECT_EQ (ui->streamButton.getButtonText(), "stream output") << "the load's stop closed the recording";
         click (ui->playButton);
+        const auto decoding = ui->player.sharedFrontier();
+        playedWhileDecoding = decoding != nullptr && ! decoding->isSettled();
         forSeconds (1.5, [] { return false; });
 
         allFinite = audio.allFinite();
@@ -117,6 +123,7 @@ TEST_F (AppTest, TheAudioCallbackNeverAllocatesFreesLocksOrTouchesAFile)
 
     EXPECT_GE (audioBlocks, 5 * 48000 / blockFrames) << "several seconds of audio";
     EXPECT_TRUE (allFinite);
+    EXPECT_TRUE (playedWhileDecoding);
     EXPECT_EQ (after.allocations - before.allocations, 0u);
     EXPECT_EQ (after.frees - before.frees, 0u);
     EXPECT_EQ (after.locks - before.locks, 0u);

@@ -3,7 +3,9 @@
 
 #include "PlayerFixture.h"
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using namespace player_test;
 
@@ -124,4 +126,27 @@ TEST_F (PlayerDecodingTest, ALoopBeyondWhatIsDecodedPlaysOnceItIsThere)
     EXPECT_GT (rmsOf (looped, (size_t) (0.2 * rate), (size_t) (1.5 * rate)), 0.2);
     EXPECT_GE (player.completedPasses.load(), 1);
     EXPECT_LT (largestStep (looped), 0.1f);
+}
+
+// The decoding on a thread of its own, as a load does, while blocks render on this one: playback
+// reaches the end, never reading what is not written yet and never cut, however the two meet.
+TEST_F (PlayerDecodingTest, PlaysWhileAnotherThreadDecodes)
+{
+    offerDecodedUpTo (blockFrames);
+    request (Player::TransportRequest::start);
+    std::thread decoder ([this] {
+        constexpr int slice = 4096;
+        for (int from = blockFrames; from < total; from += slice)
+        {
+            const int count = std::min (slice, total - from);
+            audio->copyFrom (0, from, tone, 0, from, count);
+            frontier->reach (from + count);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    const auto out = play (100 * total / blockFrames);
+    decoder.join();
+    EXPECT_FALSE (player.isActive()) << "never reached the end";
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_LT (largestStep (out), 0.1f);
 }

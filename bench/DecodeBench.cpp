@@ -141,21 +141,32 @@ BENCHMARK_CAPTURE (BM_Decode, mp3_framework, "mp3", Path::framework)->Unit (benc
 BENCHMARK_CAPTURE (BM_Decode, mp3_ffmpeg, "mp3", Path::ffmpeg)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_Decode, m4a_ffmpeg, "m4a", Path::ffmpeg)->Unit (benchmark::kMillisecond);
 
-// The application's whole load: decoding with progress and cancel polls, then resampling.
+// The application's whole load: decoding with progress and cancel polls, then resampling; and
+// how soon the first slice of the sample is there to play.
 void BM_Load (benchmark::State& state, const char* extension)
 {
     material();
     juce::AudioFormatManager formats;
     audio_formats::registerAll (formats);
+    double firstSlice = 0.0;
     for (auto _ : state)
     {
-        const auto result = sample_decoding::decodeFile (material().file (extension), formats, [] (double) { return 48000.0; });
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        double reported = 0.0;
+        sample_decoding::Controls controls;
+        controls.decodedSoFar = [&] (const sample_decoding::Sample&, double, juce::int64) {
+            if (reported == 0.0)
+                reported = juce::Time::getMillisecondCounterHiRes();
+        };
+        const auto result = sample_decoding::decodeFile (material().file (extension), formats, [] (double) { return 48000.0; }, controls);
         if (! result.decoded())
         {
             state.SkipWithError (result.problem.toRawUTF8());
             return;
         }
+        firstSlice += reported - started;
     }
+    state.counters["first_slice_ms"] = benchmark::Counter (firstSlice, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE (BM_Load, mp3_at_48k, "mp3")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_Load, m4a_at_48k, "m4a")->Unit (benchmark::kMillisecond);

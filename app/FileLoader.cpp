@@ -97,7 +97,7 @@ void FileLoader::run()
     }
 
     // Measured once the whole sample is there, so that a file is heard before it is measured.
-    auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate);
+    auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate, beatsPerBar);
     const juce::ScopedLock sl (finishedLock);
     if (! threadShouldExit())
         analysed = std::move (analysis);

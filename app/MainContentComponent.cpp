@@ -201,7 +201,10 @@ void MainContentComponent::takeBackgroundWork()
     if (auto finished = model.files().takeFinished())
         opened (*finished);
     if (model.files().takeAnalysis())
+    {
         showState();
+        showBeats();
+    }
     while (const auto message = host.midiInbox().take())
     {
         const bool learning = model.midi().isLearning();
@@ -265,6 +268,7 @@ void MainContentComponent::opened (FileOpener::Opened& finished)
         transportBar.setPlayable (true);
         outputPanel.setWritable (true);
         waveform.setPeaks (std::move (finished.peaks), finished.file.getFileName());
+        showBeats();
         if (onFileShown)
             onFileShown (finished.file);
         showState();
@@ -330,6 +334,24 @@ void MainContentComponent::showState()
     trainerPanel.setSettings ({ trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent });
     showTrainer();
     showRegion();
+}
+
+// The beats and bars found in the sample, once measured; none until then.
+void MainContentComponent::showBeats()
+{
+    const auto& analysis = session.state().analysis;
+    const double rate = host.player().sampleRate();
+    const auto inFrames = [rate] (const std::vector<double>& seconds) {
+        std::vector<juce::int64> frames;
+        frames.reserve (seconds.size());
+        for (const double at : seconds)
+            frames.push_back ((juce::int64) std::llround (at * rate));
+        return frames;
+    };
+    if (analysis && analysis->rhythm)
+        waveform.setBeats (inFrames (analysis->rhythm->beats), inFrames (analysis->rhythm->downbeats));
+    else
+        waveform.setBeats ({}, {});
 }
 
 void MainContentComponent::showRegion()

@@ -68,6 +68,7 @@ public:
 private:
 
     void showRegion();
+    void showBeats();
     void showTimes();
     void showTrainer();
     void showLoadProgress();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-RecordingAnalysis RecordingAnalysis::of (const juce::AudioBuffer<float>& sample, double sampleRate)
+RecordingAnalysis RecordingAnalysis::of (const juce::AudioBuffer<float>& sample, double sampleRate, std::optional<int> beatsPerBar)
 {
     const int channels = sample.getNumChannels(), frames = sample.getNumSamples();
     std::vector<float> mono ((size_t) frames, 0.0f);
@@ -14,6 +14,8 @@ RecordingAnalysis RecordingAnalysis::of (const juce::AudioBuffer<float>& sample,
     RecordingAnalysis analysis;
     analysis.tuningCents = varnel::analysis::estimateTuning (mono.data(), mono.size(), sampleRate).cents;
     analysis.key = varnel::analysis::estimateKey (mono.data(), mono.size(), sampleRate, analysis.tuningCents.value_or (0.0)).key;
+    if (beatsPerBar)
+        analysis.rhythm = varnel::analysis::estimateRhythm (mono.data(), mono.size(), sampleRate, *beatsPerBar);
     return analysis;
 }
 

@@ -205,16 +205,6 @@ std::string cents (double value, const char* format)
     return formatted (std::round (value * 10.0) / 10.0 + 0.0, format);
 }
 
-// The sample's channels mixed down, as the analyses take them.
-std::vector<float> mono (const juce::AudioBuffer<float>& sample)
-{
-    const int channels = sample.getNumChannels(), frames = sample.getNumSamples();
-    std::vector<float> out ((size_t) frames, 0.0f);
-    for (int ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (out.data(), sample.getReadPointer (ch), 1.0f / (float) channels, frames);
-    return out;
-}
-
 // Seconds to the millisecond: "[0.512, 1.024]".
 std::string timeList (const std::vector<double>& times)
 {
@@ -240,9 +230,8 @@ std::string tempoLine (const varnel::analysis::RhythmEstimate& rhythm, int beats
 void analyse (const render_options::Options& options)
 {
     const auto decoded = decodeInput (checkedInput (options.input), options, {});
-    const auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate);
-    const auto samples = mono (*decoded.sample);
-    const auto rhythm = varnel::analysis::estimateRhythm (samples.data(), samples.size(), decoded.rate, options.beatsPerBar);
+    const auto analysis = RecordingAnalysis::of (*decoded.sample, decoded.rate, options.beatsPerBar);
+    const auto& rhythm = *analysis.rhythm;
     const double seconds = decoded.sample->getNumSamples() / decoded.rate;
     const auto key = analysis.key ? varnel::analysis::keyName (*analysis.key) : std::string();
 

@@ -10,6 +10,9 @@ namespace
 const juce::Colour shading { 0xc02020e0 };
 // The peaks beyond the RMS level.
 const juce::Colour peakGrey { 0xff9a9a9a };
+const juce::Colour beatLine { 0x1a000000 }, barLine { 0x4d000000 };
+// Lines closer than this many columns would hide the waves: they are left out at such a zoom.
+constexpr int fewestColumnsApart = 6;
 // Over what is not decoded yet.
 const juce::Colour toCome { 0x30000000 };
 
@@ -72,6 +75,15 @@ void Waveform::setPlayPosition (juce::int64 sample)
     showPlayPosition();
 }
 
+void Waveform::setBeats (std::vector<juce::int64> newBeats, std::vector<juce::int64> newBars)
+{
+    if (newBeats == beats && newBars == bars)
+        return;
+    beats = std::move (newBeats);
+    bars = std::move (newBars);
+    repaint();
+}
+
 void Waveform::setLoops (std::vector<NamedLoop> newLoops, int active)
 {
     loops = std::move (newLoops);
@@ -129,6 +141,7 @@ void Waveform::paint (juce::Graphics& g)
     const auto waves = wavesArea();
     if (peaks.numChannels() > 0)
         paintChannels (g, waves);
+    paintBeats (g, waves);
     if (peaks.framesIn() < peaks.numFrames())
     {
         const int decodedX = juce::jlimit (0, getWidth(), view.columnOf (peaks.framesIn()));
@@ -222,6 +235,33 @@ void Waveform::paintChannels (juce::Graphics& g, juce::Rectangle<int> area) cons
             g.fillRect (area.getX(), bottom - 1, area.getWidth(), 1);
         }
     }
+}
+
+void Waveform::paintBeats (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    const auto apart = [this] (const std::vector<juce::int64>& frames) {
+        return frames.size() < 2
+            || (double) (frames.back() - frames.front()) / (double) (frames.size() - 1) >= fewestColumnsApart * view.framesPerPixel();
+    };
+    const auto clip = g.getClipBounds();
+    const auto visible = [&] (int x) { return x >= clip.getX() - 30 && x < clip.getRight(); };
+    if (apart (beats))
+    {
+        g.setColour (beatLine);
+        for (const auto frame : beats)
+            if (const int x = view.columnOf (frame); visible (x))
+                g.fillRect (x, area.getY(), 1, area.getHeight());
+    }
+    if (! apart (bars))
+        return;
+    g.setFont (juce::Font (10.0f));
+    for (size_t bar = 0; bar < bars.size(); ++bar)
+        if (const int x = view.columnOf (bars[bar]); visible (x))
+        {
+            g.setColour (barLine);
+            g.fillRect (x, area.getY(), 1, area.getHeight());
+            g.drawSingleLineText (juce::String (bar + 1), x + 3, area.getBottom() - 18);
+        }
 }
 
 void Waveform::resized()

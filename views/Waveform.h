@@ -49,6 +49,10 @@ public:
     // away. Positions outside the sample are ignored.
     void setPlayPosition (juce::int64 sample);
 
+    // Message thread. The beats and the bars' first beats, in frames and in order: drawn as faint
+    // lines, the bars darker and numbered, each only while its lines stand apart at the zoom.
+    void setBeats (std::vector<juce::int64> beats, std::vector<juce::int64> bars);
+
     // Message thread. Loops as (name, start, end) in frames; `active` indexes the highlighted
     // one (any other value highlights none).
     void setLoops (std::vector<NamedLoop> loops, int active);
@@ -92,6 +96,7 @@ private:
     juce::Rectangle<int> wavesArea() const { return getLocalBounds().withTrimmedBottom (rulerStrip().getHeight()); }
     void paintBackground (juce::Graphics& g) const;
     void paintChannels (juce::Graphics& g, juce::Rectangle<int> area) const;
+    void paintBeats (juce::Graphics& g, juce::Rectangle<int> area) const;
 
     juce::MouseListener* regionMouse = nullptr;
     juce::int64 totalFrames = 0;
@@ -102,6 +107,7 @@ private:
     juce::int64 startMarker = 0;
     juce::int64 endMarker = 0;
     std::vector<NamedLoop> loops;
+    std::vector<juce::int64> beats, bars;
     int activeLoop = -1;
     Needle needle;
     juce::String fileName;

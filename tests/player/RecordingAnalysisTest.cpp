@@ -1,5 +1,5 @@
 // The recording's analysis as the loader makes it: its channels mixed down before measuring, and
-// the key line the window shows beside the pitch shift.
+// the key line the window shows beside the pitch shift; the rhythm when asked for.
 
 #include "RecordingAnalysis.h"
 
@@ -47,7 +47,7 @@ TEST (RecordingAnalysis, MeasuresTheMixedDownChannels)
 
 TEST (RecordingAnalysis, TheKeyLineFollowsThePitchShift)
 {
-    const RecordingAnalysis dMinor { 0.0, Key { 2, Mode::minor } };
+    const RecordingAnalysis dMinor { 0.0, Key { 2, Mode::minor }, std::nullopt };
     const auto arrow = juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "));
     for (const auto& [pitch, line] : { std::pair { 0.0, juce::String ("D minor") },
                                        { 2.0, "D minor" + arrow + "E minor at +2" },
@@ -55,4 +55,28 @@ TEST (RecordingAnalysis, TheKeyLineFollowsThePitchShift)
                                        { 12.0, "D minor" + arrow + "D minor at +12" },
                                        { 2.5, "D minor" + arrow + "about F minor at +2.5" } })
         EXPECT_EQ (dMinor.keyLine (pitch), line) << pitch;
+}
+
+// The rhythm only when asked for (the loader asks; a render's fine tune does not need it), from
+// the channels mixed down: a kick and a snare taking turns at 120 BPM on the right channel alone.
+TEST (RecordingAnalysis, MeasuresTheRhythmWhenAskedFor)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> groove (2, (int) (12 * rate));
+    groove.clear();
+    juce::Random random (5);
+    for (int beat = 0; beat < 24; ++beat)
+        for (int i = 0; i < (int) (0.15 * rate); ++i)
+        {
+            const double t = i / rate;
+            const float hit = beat % 2 == 0 ? (float) (std::sin (juce::MathConstants<double>::twoPi * 60.0 * t) * std::exp (-t / 0.05))
+                                            : (random.nextFloat() - 0.5f) * (float) std::exp (-t / 0.02);
+            groove.setSample (1, (int) (beat * 0.5 * rate) + i, 0.8f * hit);
+        }
+
+    EXPECT_FALSE (RecordingAnalysis::of (groove, rate).rhythm);
+    const auto measured = RecordingAnalysis::of (groove, rate, 4);
+    ASSERT_TRUE (measured.rhythm && measured.rhythm->tempoBpm);
+    EXPECT_NEAR (*measured.rhythm->tempoBpm, 120.0, 1.0);
+    EXPECT_GE (measured.rhythm->beats.size(), 20u);
 }

@@ -27,6 +27,7 @@ constexpr double largestStepChange = 4.0;  // an analysis step stays within 4x o
 constexpr double onsetFloor = 1e-6;        // an onset block's least energy of differences per sample
 constexpr double onsetJump = 10.0;         // an onset's energy over the mean of the blocks before it
 constexpr int onsetSpacingBlocks = 4;      // onsets closer than this are one
+constexpr double riseShare = 0.63;         // of a hit's loudest millisecond: 2 dB under it, its rise is over
 constexpr float largestIncoherenceLift = 2.0f; // about what frames whose phases disagree fully lose: 6 dB
 constexpr float largestShapeGain = 2.0f;       // a body's segment is moved by at most 6 dB either way
 
@@ -94,6 +95,10 @@ bool FineStretcher::build() noexcept
     // went in; the frames after it see the input from 1.5 ms after the attack on, and stretch the body.
     lockSpan = 5 * N / 32;
     attackSpan = N / 64;
+    // Pitched down, the resampler draws what that frame holds out: its end comes out at most 5 ms
+    // late (at 7 ms, a kick's main peak 6 ms after its click came out late enough to read as the
+    // hit's start, with the click before it; under 5 ms, the hits come out quieter).
+    heldLateness = (int) std::lround (0.005 * core.sampleRate);
     // The envelope of the body is followed for about 46 ms of input after the attack, and that of
     // what precedes it, pitched down, for a hop of stretched signal.
     bodyReach = N / 2;
@@ -283,9 +288,18 @@ void FineStretcher::detectOnsets() noexcept
             {
                 std::copy (onsets + 1, onsets + maxOnsets, onsets);
                 std::copy (attacks + 1, attacks + maxOnsets, attacks);
+                std::copy (anchors + 1, anchors + maxOnsets, anchors);
                 --onsetCount;
             }
+            // Pitched down, the resampler draws what the frame over the onset holds one to one out
+            // by the pitch's reciprocal: anchored before the hit has risen, the hit comes out late
+            // by twice the gap, so there the frames put it on time where it has risen. Elsewhere
+            // they keep to the block: anchored at the rise, the stretched body after a hit came
+            // out thinner (2 to 4 dB 10 ms after it). Either way the frame over it holds the
+            // attack from its steepest sample.
+            const bool pitchedDown = inputTag (detectedUpTo).pitch < 1.0f;
             attacks[onsetCount] = steepestIn (detectedUpTo);
+            anchors[onsetCount] = pitchedDown ? risenIn (detectedUpTo) : detectedUpTo;
             onsets[onsetCount++] = detectedUpTo;
         }
         if (blockEnergyCount < history)
@@ -319,6 +333,45 @@ long long FineStretcher::steepestIn (long long start) const noexcept
         }
     }
     return steepest;
+}
+
+// Where the hit in the onset block at start has risen: going back from the block's loudest
+// millisecond, the first sample of the run within riseShare of its power, searched as far back as
+// a block before the block (the power at each sample taken over the millisecond centred there).
+long long FineStretcher::risenIn (long long start) const noexcept
+{
+    const int length = std::max (1, (int) std::lround (0.001 * core.sampleRate));
+    const auto squares = [this] (long long i) {
+        double sum = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += (double) inputSample (ch, i) * inputSample (ch, i);
+        return sum;
+    };
+    // The power over the millisecond ending at each sample, running forward to the loudest...
+    double power = 0.0;
+    for (long long i = start - length + 1; i <= start; ++i)
+        power += squares (i);
+    double loudest = power;
+    long long peak = start;
+    for (long long i = start + 1; i < start + onsetBlock; ++i)
+    {
+        power += squares (i) - squares (i - length);
+        if (power > loudest)
+        {
+            loudest = power;
+            peak = i;
+        }
+    }
+    // ...and back from it while it stays within riseShare.
+    power = loudest;
+    long long risen = peak;
+    for (; risen > start - onsetBlock; --risen)
+    {
+        power += squares (risen - length) - squares (risen);
+        if (power < riseShare * loudest)
+            break;
+    }
+    return risen - length / 2;
 }
 
 // Filler that reset and flush put in is never emitted; its spans are noted as the input comes.
@@ -360,11 +413,11 @@ bool FineStretcher::isLive (double inputPosition) const noexcept
     return true;
 }
 
-long long FineStretcher::onsetAfter (long long frameIndex) const noexcept
+long long FineStretcher::anchorAfter (long long frameIndex) const noexcept
 {
     for (int i = 0; i < onsetCount; ++i)
         if (onsets[i] > frameIndex)
-            return onsets[i];
+            return anchors[i];
     return -1;
 }
 
@@ -389,6 +442,7 @@ void FineStretcher::consumeInputBefore (long long frameIndex) noexcept
         if (onsets[i] + N >= consumed)
         {
             attacks[kept] = attacks[i];
+            anchors[kept] = anchors[i];
             onsets[kept++] = onsets[i];
         }
     onsetCount = kept;
@@ -485,6 +539,7 @@ void FineStretcher::makeFrame() noexcept
     shapeBody (framesMade * hop);
     level.restore (stretched, channels, stretchedRing.mask, framesMade);
     frameCentre[frameRing (framesMade)] = (double) centre;
+    frameIdeal[frameRing (framesMade)] = idealCentre;
     framePitch[frameRing (framesMade)] = core.frozen ? core.pitch : tag.pitch;
     ++framesMade;
 
@@ -507,6 +562,12 @@ FineStretcher::FramePlan FineStretcher::planFrame (long long centre, const Frame
     // the resampler where it lowers the pitch, and shortened by the speed where it speeds up, so
     // that the body after it is where the stretch puts it.
     plan.heldSpan = (long long) ((float) lockSpan * std::min (1.0f, tag.pitch) / std::max (1.0f, tag.speed));
+    // Pitched down, the resampler plays that span slower than the stretch: whatever lies in it
+    // (a kick's main peak after its click) comes out late by its distance from the attack times
+    // 1 / pitch - 1 / speed, which stays within heldLateness.
+    const float lateness = 1.0f / tag.pitch - 1.0f / tag.speed;
+    if (tag.pitch < 1.0f && lateness > 0.0f)
+        plan.heldSpan = std::min (plan.heldSpan, (long long) ((float) heldLateness / lateness));
     // The resampler draws a pitch-lowered stretch out by the pitch's reciprocal, the one-to-one
     // frames over an onset included: their reach shrinks by as much, so that the attack and the
     // body after it do not come out as much longer and louder.
@@ -551,13 +612,13 @@ double FineStretcher::nextAnalysisStep() noexcept
         return hop;
     const double owed = idealCentre - nextCentre - nominal;
     double step = nominal + paybackShare * owed;
-    const long long onset = onsetAfter (std::llround (nextCentre));
-    if (onset >= 0)
+    const long long anchor = anchorAfter (std::llround (nextCentre));
+    if (anchor >= 0)
     {
-        // An onset ahead: the frames make for the one-to-one line that holds it at the centre of
-        // the frame the stretch alone would put there, so that the attack stays on time.
-        const double framesAway = ((double) onset - idealCentre) / nominal;
-        step = (double) onset - framesAway * hop - nextCentre;
+        // An onset ahead: the frames make for the one-to-one line that holds its anchor at the
+        // centre of the frame the stretch alone would put there, so that the attack stays on time.
+        const double framesAway = ((double) anchor - idealCentre) / nominal;
+        step = (double) anchor - framesAway * hop - nextCentre;
     }
     return std::clamp (step, nominal / largestStepChange, largestStepChange * nominal);
 }
@@ -581,7 +642,7 @@ void FineStretcher::windowInput (long long centre, WindowCut cut, bool shortWind
                 heldAttack = attacks[i];
                 heldAttackAt = framesMade * hop + half + (attacks[i] - centre);
                 heldEndAt = heldAttackAt + heldSpan;
-                holdAttack (heldAttack, heldAttackAt);
+                holdAttack (anchors[i], heldAttackAt + (anchors[i] - attacks[i]));
             }
         }
         else if (onsets[i] > centre && onsets[i] < end)
@@ -979,8 +1040,11 @@ double FineStretcher::inputPowerOver (double first, double end) const noexcept
 // frames spread a hit's loud start over their whole window, so that the body would dip right
 // after the attack and bloom later. Each segment of the hop at start, from the end of what the
 // frame over the attack held to bodyReach of input after the attack, gets the gain that gives it
-// the power of the input it maps to; the gains hold at the segments' middles and glide between
-// them, which sets the hop before this one (the resampler has not read it yet).
+// the power of the input where the stretch alone puts it: the frames after a hit pay back what
+// their one-to-one steps borrowed over several frames, and the input they read meanwhile would
+// keep the body up to a hop behind the attack (2 to 3 dB over a decaying one 40 ms after it).
+// The gains hold at the segments' middles and glide between them, which sets the hop before this
+// one (the resampler has not read it yet).
 void FineStretcher::shapeBody (long long start) noexcept
 {
     const int length = hop / shapeSegments;
@@ -988,7 +1052,7 @@ void FineStretcher::shapeBody (long long start) noexcept
     for (int j = 0; j < shapeSegments; ++j)
     {
         const long long from = start + j * length;
-        const double first = mappingAt ((double) from).inputPosition, end = mappingAt ((double) (from + length)).inputPosition;
+        const double first = mappingAt ((double) from).idealPosition, end = mappingAt ((double) (from + length)).idealPosition;
         gains[j] = 1.0f;
         if (! stretching || heldAttack < 0 || from < heldEndAt || first >= (double) (heldAttack + bodyReach) || end <= first)
             continue;
@@ -1023,13 +1087,13 @@ void FineStretcher::shapeBody (long long start) noexcept
     std::copy_n (gains, shapeSegments, shapeGains);
 }
 
-void FineStretcher::holdAttack (long long attack, long long at) noexcept
+void FineStretcher::holdAttack (long long risen, long long at) noexcept
 {
     // Only the resampler, lowering the pitch, plays what the frames held one to one slower than the input.
-    const float pitch = inputTag (attack).pitch;
+    const float pitch = inputTag (risen).pitch;
     if (pitch >= 1.0f)
         return;
-    if (heldCount > 0 && heldInputs[heldCount - 1] == attack)
+    if (heldCount > 0 && heldInputs[heldCount - 1] == risen)
         --heldCount; // held again by a later frame: where that one puts it counts
     if (heldCount == maxHeldAttacks)
     {
@@ -1038,7 +1102,7 @@ void FineStretcher::holdAttack (long long attack, long long at) noexcept
         std::copy (heldPaces + 1, heldPaces + maxHeldAttacks, heldPaces);
         --heldCount;
     }
-    heldInputs[heldCount] = attack;
+    heldInputs[heldCount] = risen;
     heldPlaces[heldCount] = at;
     heldPaces[heldCount++] = 1.0 / pitch;
 }
@@ -1046,9 +1110,10 @@ void FineStretcher::holdAttack (long long attack, long long at) noexcept
 // The frames before a held attack step one to one, and the frame over it holds the attack as it
 // went in; lowering the pitch, the resampler then draws all of that out, and the start of a hit
 // before its steepest moment (a kick's first milliseconds) comes out as a swell before the attack.
-// Each stretched sample of the hop at start within beforeAttackReach of a held attack is brought
-// down (never up) to the input's power where the input's own pace, measured back from the attack,
-// puts it in the output; the gain fades out over the second half of that reach. The input's power
+// Each stretched sample of the hop at start within beforeAttackReach of where a held hit has risen
+// (the place the frames put on time) is brought down (never up) to the input's power where the
+// input's own pace, measured back from there, puts it in the output; the gain fades out over the
+// second half of that reach. The input's power
 // there is held at its peaks, so that the cycles of a low tone do not modulate it.
 void FineStretcher::shapeBeforeAttacks (long long start) noexcept
 {
@@ -1094,11 +1159,12 @@ FineStretcher::Mapping FineStretcher::mappingAt (double position) const noexcept
     const double framePosition = (position - half) / hop;
     const long long m = std::clamp ((long long) std::floor (framePosition), framesMade - frameRingSize + 1, framesMade - 2);
     if (m < 0)
-        return { -1.0, core.pitch };
+        return { -1.0, core.pitch, -1.0 };
     const double fraction = framePosition - (double) m;
     const int a = frameRing (m), b = frameRing (m + 1);
     return { frameCentre[a] + (frameCentre[b] - frameCentre[a]) * fraction,
-             framePitch[a] + (framePitch[b] - framePitch[a]) * (float) fraction };
+             framePitch[a] + (framePitch[b] - framePitch[a]) * (float) fraction,
+             frameIdeal[a] + (frameIdeal[b] - frameIdeal[a]) * fraction };
 }
 
 void FineStretcher::resample() noexcept

@@ -27,8 +27,10 @@
 //   signal, so that the body that follows is stretched rather than played at the input's pace;
 //   for about 46 ms of input, the stretched body is then given the input's envelope where the
 //   stretch maps it, so that the long frames do not spread the loud start of a hit over its tail.
-//   Pitched down, what the frames held one to one before the attack is given the input's envelope
-//   at its own pace, so that the resampler does not draw the start of a hit out into a swell before it.
+//   Pitched down, the frames put a hit on time where it has risen rather than where it was found,
+//   as the resampler draws what follows out; the frame over it holds no more than comes out 6 ms
+//   late; and what the frames held one to one before the hit is given the input's envelope at its
+//   own pace, so that the resampler does not draw the start of a hit out into a swell before it.
 //   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
 //   window, as the resampler draws them out. Where windows were cut or shortened at an onset, the
 //   output is divided by the share of the summed window products they left.
@@ -66,10 +68,11 @@ private:
     FrameTag inputTag (long long frame) const noexcept;
     void detectOnsets() noexcept;
     long long steepestIn (long long start) const noexcept;
+    long long risenIn (long long start) const noexcept;
     void followLiveness() noexcept;
     bool isLive (double inputPosition) const noexcept;
     bool onsetWithin (long long first, long long last) const noexcept;
-    long long onsetAfter (long long frame) const noexcept; // the first onset after frame; -1: none
+    long long anchorAfter (long long frame) const noexcept; // of the first onset after frame; -1: none
     void consumeInputBefore (long long frame) noexcept;
 
     bool canMakeFrame() const noexcept;
@@ -124,6 +127,7 @@ private:
     {
         double inputPosition; // negative before the first input frame
         float pitch;
+        double idealPosition; // where the stretch alone would be, without the one-to-one steps
     };
     Mapping mappingAt (double stretched) const noexcept;
     bool outputHasRoom() const noexcept;
@@ -137,6 +141,7 @@ private:
     int onsetSpan = 0;  // of the shorter window of frames over an onset, pitched down
     int lockSpan = 0;   // the frames stretching: input after an attack that the frame over it holds, unpitched and not sped up
     int attackSpan = 0; // and that the frames after it leave to that frame
+    int heldLateness = 0; // pitched down, how late the end of what that frame holds may come out
     int bodyReach = 0;  // input after an attack whose envelope the stretched body keeps
     int cepstralOrder = 0;
     int envelopeSize = 0;
@@ -187,8 +192,8 @@ private:
     float shapeGainBefore = 1.0f; // the last segment's of the hop before it
 
     // ---- the attacks held with the frames stretching and the pitch lowered whose stretched signal
-    // before them is not final yet, oldest first: the input frame, where it fell in the stretched
-    // signal, and how many times longer the resampler plays it
+    // before them is not final yet, oldest first: where each hit has risen (an input frame), where
+    // that fell in the stretched signal, and how many times longer the resampler plays it
     static constexpr int maxHeldAttacks = 4;
     long long heldInputs[maxHeldAttacks] {};
     long long heldPlaces[maxHeldAttacks] {};
@@ -217,7 +222,8 @@ private:
     // ---- onsets found ahead, oldest first
     static constexpr int maxOnsets = 64;
     long long onsets[maxOnsets] {};  // the blocks they were found in
-    long long attacks[maxOnsets] {}; // the steepest sample of each block
+    long long attacks[maxOnsets] {}; // the attack in each block, whose place the frame over it holds
+    long long anchors[maxOnsets] {}; // where the frames put each onset on time
     int onsetCount = 0;
     long long detectedUpTo = 0;
     double blockEnergies[8] {};
@@ -238,6 +244,7 @@ private:
     static constexpr int frameRingSize = 256;
     static constexpr RingIndex frameRing { frameRingSize };
     double frameCentre[frameRingSize] {};
+    double frameIdeal[frameRingSize] {}; // and where the stretch alone would have put it
     float framePitch[frameRingSize] {};
     long long framesMade = 0;
     long long consumed = 0;       // input frame at the core's read position

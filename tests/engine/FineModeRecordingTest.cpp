@@ -99,9 +99,12 @@ TEST (FineModeRecording, SlowedMusicKeepsItsTexture)
 struct DrumCase
 {
     float speedPercent, pitch;
+    double delayMs; // the most the hits' median onset may stray
 };
 
-// Hits land where the stretch puts them, evenly, whatever the speed and pitch, rise as fast as
+// Hits land where the stretch puts them, evenly, whatever the speed and pitch (pitched down an
+// octave, within 1 ms: put on time where they rise, not where they were found up to 6 ms before,
+// which the resampler would draw out into a delay), rise as fast as
 // they went in (pitched down, the resampler does not draw the attacks out), and the groove keeps
 // its level: sped up or pitched down, the attacks' one-to-one frames are not drawn out into a
 // louder groove; slowed down, the stretched bodies after the attacks do not cancel into a
@@ -110,14 +113,15 @@ TEST (FineModeRecording, DrumHitsStayOnTimeAndKeepTheirLevel)
 {
     const auto groove = drumGroove();
     ASSERT_FALSE (groove.signal.empty()) << "install hydrogen-drumkits";
-    for (const DrumCase c : { DrumCase { 50.0f, 0.0f }, DrumCase { 75.0f, 0.0f }, DrumCase { 150.0f, 0.0f }, DrumCase { 100.0f, -12.0f } })
+    for (const DrumCase c : { DrumCase { 50.0f, 0.0f, 5.0 }, DrumCase { 75.0f, 0.0f, 5.0 }, DrumCase { 150.0f, 0.0f, 5.0 },
+                              DrumCase { 100.0f, -12.0f, 1.0 } })
     {
         const double speed = c.speedPercent / 100.0;
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
         const auto timing = sound_measures::measureOnsetTiming (groove.hitFrames, groove.signal, output, speed, rate);
         const std::string label = "speed " + std::to_string (c.speedPercent) + ", pitch " + std::to_string (c.pitch);
         EXPECT_GE (timing.hits, 12) << label;
-        EXPECT_NEAR (timing.delayMs, 0.0, 5.0) << label;
+        EXPECT_NEAR (timing.delayMs, 0.0, c.delayMs) << label;
         EXPECT_LT (timing.jitterMs, 2.5) << label;
         EXPECT_NEAR (timing.attackMs, timing.inputAttackMs, 1.0) << label;
         EXPECT_NEAR (sound_measures::levelChangeDb (groove.signal, output), 0.0, 0.5) << label;
@@ -171,14 +175,12 @@ TEST (FineModeRecording, DrumsKeepTheirBody)
 struct PreHitCase
 {
     float speedPercent, pitch;
-    double allowedDb; // over the input's
 };
 
 // Nothing swells before the hits: the energy from 21 ms to 1 ms before each hit's onset, over that
 // of the 50 ms after it, stays within 1 dB of the input's in the median over the hits when
-// stretched. Pitched down an octave, the resampler draws out what the frames hold one to one
-// around the attack; what precedes it keeps the input's envelope at its own pace, but the rise of
-// this groove's hits from their onset to their steepest moment still comes out about 3 dB longer.
+// stretched or pitched down (where the resampler draws out what the frames hold one to one around
+// the attack, and what precedes it keeps the input's envelope at its own pace).
 TEST (FineModeRecording, NothingSwellsBeforeTheDrumHits)
 {
     const auto groove = drumGroove();
@@ -193,8 +195,8 @@ TEST (FineModeRecording, NothingSwellsBeforeTheDrumHits)
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    for (const PreHitCase c : { PreHitCase { 50.0f, 0.0f, 1.0 }, PreHitCase { 75.0f, 0.0f, 1.0 }, PreHitCase { 150.0f, 0.0f, 1.0 },
-                                PreHitCase { 100.0f, -12.0f, 3.5 } })
+    for (const PreHitCase c : { PreHitCase { 50.0f, 0.0f }, PreHitCase { 75.0f, 0.0f }, PreHitCase { 150.0f, 0.0f },
+                                PreHitCase { 100.0f, -12.0f } })
     {
         const auto output = render (groove.signal, c.speedPercent, c.pitch);
         const auto timing = sound_measures::measureOnsetTiming (groove.hitFrames, groove.signal, output, c.speedPercent / 100.0, rate);
@@ -206,6 +208,6 @@ TEST (FineModeRecording, NothingSwellsBeforeTheDrumHits)
                 out.push_back (preEnergyDb (output, timing.outputOnsets[n]));
             }
         ASSERT_GE (out.size(), 12u);
-        EXPECT_LT (median (out), median (in) + c.allowedDb) << "speed " << c.speedPercent << " %, pitch " << c.pitch;
+        EXPECT_LT (median (out), median (in) + 1.0) << "speed " << c.speedPercent << " %, pitch " << c.pitch;
     }
 }

@@ -63,13 +63,12 @@ void FileLoader::run()
     controls.shouldCancel = [this] { return threadShouldExit() || refused.load(); };
     controls.setProgress = [this] (double done) { fraction = done; };
     controls.decodedSoFar = [&] (const sample_decoding::Sample& sample, double rate, juce::int64 frames) {
-        if (frontier == nullptr)
-        {
+        const bool first = frontier == nullptr;
+        if (first)
             frontier = std::make_shared<DecodingFrontier> (sample->getNumSamples());
-            frontier->reach (frames);
-            handOver (sample, rate, frontier);
-        }
         frontier->reach (frames);
+        if (first)
+            handOver (sample, rate, frontier);
     };
     refused = false;
     auto decoded = sample_decoding::decodeFile (request.file, formats, [deviceRate] (double fileRate) {

@@ -68,8 +68,9 @@ private:
 
     juce::AudioFormatManager& formats;
     Request request; // written only while the thread is stopped
-    bool loading = false;
     static constexpr int beatsPerBar = 4; // the bars the rhythm is counted in
+
+    bool loading = false;
     std::atomic<bool> refused { false }; // the sample handed over could not be played: the decoding ends
     bool analysing = false;
     std::atomic<double> fraction { 0.0 };

@@ -11,6 +11,11 @@
 #include <utility>
 #include <vector>
 
+#if JUCE_LINUX
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
+
 namespace sample_decoding
 {
 namespace
@@ -81,6 +86,23 @@ juce::String whyUnreadable (const juce::File& file, juce::AudioFormatManager& fo
                 if (const juce::String problem = FfmpegAudioFormat::problemWith (*stream); problem.isNotEmpty())
                     return problem;
     return "not an audio file or unsupported format";
+}
+
+// A long sample is hundreds of megabytes, each page touched first by the decoding: in huge pages
+// that is hundreds of page faults rather than tens of thousands, a third of a load's time.
+void preferHugePages (juce::AudioBuffer<float>& sample)
+{
+#if JUCE_LINUX
+    const int channels = sample.getNumChannels();
+    if (channels == 0)
+        return;
+    const auto pageSize = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto first = reinterpret_cast<std::uintptr_t> (sample.getReadPointer (0)) & ~(pageSize - 1);
+    const auto end = reinterpret_cast<std::uintptr_t> (sample.getReadPointer (channels - 1) + sample.getNumSamples());
+    madvise (reinterpret_cast<void*> (first), end - first, MADV_HUGEPAGE);
+#else
+    juce::ignoreUnused (sample);
+#endif
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int start, int count)
@@ -193,6 +215,7 @@ Result decodeAndResample (juce::AudioFormatReader& reader, int inputFrames, doub
     auto whole = std::make_shared<juce::AudioBuffer<float>>();
     // Zeroed by the allocation: pages not yet decoded cost nothing until written.
     whole->setSize (channels, outputFrames, false, true);
+    preferHugePages (*whole);
     // Written through a view of its own, so that the shared buffer itself is only ever read once
     // others can see it.
     juce::AudioBuffer<float> sample (whole->getArrayOfWritePointers(), channels, outputFrames);

@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "BarBeat.h"
 #include "KeyedTooltips.h"
 #include "Alerts.h"
 #include "KeyList.h"
@@ -329,6 +330,9 @@ void MainContentComponent::showState()
     // The fine tune corrects the recording's tuning; only the semitones move the key.
     tuningPanel.setMeasured (state.analysis ? state.analysis->tuningCents : std::nullopt, state.analysis.has_value());
     tuningPanel.setKeyText (state.analysis ? state.analysis->keyLine (state.selectedConfiguration().pitch) : juce::String());
+    const auto* rhythm = state.analysis && state.analysis->rhythm ? &*state.analysis->rhythm : nullptr;
+    tuningPanel.setTempoText (rhythm != nullptr && rhythm->tempoBpm ? bar_beat::tempoAsPlayed (*rhythm->tempoBpm, state.sound.speedPercent)
+                                                                    : juce::String());
 
     const auto& trainer = state.trainer;
     trainerPanel.setSettings ({ trainer.startPercent, trainer.stepPercent, trainer.everyRepeats, trainer.targetPercent });
@@ -375,7 +379,12 @@ void MainContentComponent::showTimes()
 {
     const auto region = session.region();
     const auto& player = host.player();
-    timeDisplay.setTimes (session.state().needle, region.start, region.end, player.sample().getNumSamples(), player.sampleRate());
+    const auto& analysis = session.state().analysis;
+    std::optional<bar_beat::Position> inBars;
+    if (analysis && analysis->rhythm && player.sampleRate() > 0.0)
+        inBars = bar_beat::at (*analysis->rhythm, analysis->beatsPerBar, (double) session.state().needle / player.sampleRate());
+    timeDisplay.setTimes (session.state().needle, region.start, region.end, player.sample().getNumSamples(), player.sampleRate(),
+                          inBars ? bar_beat::text (*inBars) : juce::String());
 }
 
 // While the trainer runs the speed row shows the speed it plays, and a hand on the speed ends it.

@@ -15,7 +15,10 @@ RecordingAnalysis RecordingAnalysis::of (const juce::AudioBuffer<float>& sample,
     analysis.tuningCents = varnel::analysis::estimateTuning (mono.data(), mono.size(), sampleRate).cents;
     analysis.key = varnel::analysis::estimateKey (mono.data(), mono.size(), sampleRate, analysis.tuningCents.value_or (0.0)).key;
     if (beatsPerBar)
+    {
         analysis.rhythm = varnel::analysis::estimateRhythm (mono.data(), mono.size(), sampleRate, *beatsPerBar);
+        analysis.beatsPerBar = *beatsPerBar;
+    }
     return analysis;
 }
 

@@ -14,7 +14,8 @@ struct RecordingAnalysis
 {
     std::optional<double> tuningCents;
     std::optional<varnel::analysis::Key> key;
-    std::optional<varnel::analysis::RhythmEstimate> rhythm; // measured with bars of beatsPerBar beats
+    std::optional<varnel::analysis::RhythmEstimate> rhythm;
+    int beatsPerBar = 0; // of the rhythm's bars
 
     // The sample's channels mixed down, then both estimates (tens of milliseconds for minutes of
     // audio: both read a bounded number of frames spread over it), and with beatsPerBar the

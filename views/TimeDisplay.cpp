@@ -50,9 +50,10 @@ TimeDisplay::TimeDisplay()
 }
 
 void TimeDisplay::setTimes (juce::int64 positionFrames, juce::int64 startFrames, juce::int64 endFrames,
-                            juce::int64 fileFrames, double sampleRate)
+                            juce::int64 fileFrames, double sampleRate, const juce::String& positionInBars)
 {
-    show (position, time_text::ofFrames (positionFrames, sampleRate));
+    const auto time = time_text::ofFrames (positionFrames, sampleRate);
+    show (position, positionInBars.isEmpty() ? time : time + "  " + positionInBars);
     show (start, time_text::ofFrames (startFrames, sampleRate));
     show (end, time_text::ofFrames (endFrames, sampleRate));
     show (length, time_text::ofFrames (juce::jmax<juce::int64> (0, endFrames - startFrames), sampleRate));

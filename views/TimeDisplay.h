@@ -5,8 +5,8 @@
 #include <array>
 #include <functional>
 
-// The play position, the region's start, end and length and the file's length as m:ss.mmm in a
-// row of five, each under a small caption. A double-click on start or end opens it for typing
+// The play position (with its bar and beat, once known), the region's start, end and length and
+// the file's length as m:ss.mmm in a row of five, each under a small caption. A double-click on start or end opens it for typing
 // (a single click is too easily made on a readout that changes fifty times a second); Return or
 // a click elsewhere commits, Escape drops the text. A time that does not read as one is refused:
 // the field shows its value again, marked for a moment.
@@ -25,11 +25,13 @@ public:
     // Message thread, as often as the position moves: only fields whose text changes repaint, and
     // a field being typed into is left alone.
     void setTimes (juce::int64 positionFrames, juce::int64 startFrames, juce::int64 endFrames,
-                   juce::int64 fileFrames, double sampleRate);
+                   juce::int64 fileFrames, double sampleRate, const juce::String& positionInBars = {});
 
     // A typed start (isEnd false) or end, in seconds from the start of the file; the application
     // checks it against the file and the other edge.
     std::function<void (bool isEnd, double seconds)> onEdgeTyped;
+
+    juce::String positionText() const { return values[position].getText(); }
 
     void resized() override;
 

@@ -23,15 +23,19 @@ juce::String centsText (double cents)
 
 TuningPanel::TuningPanel()
 {
-    for (auto* label : { &measuredLabel, &keyLabel })
+    for (auto* label : { &measuredLabel, &keyLabel, &tempoLabel })
     {
         label->setFont (juce::Font (13.0f));
         label->setColour (juce::Label::textColourId, palette::text);
         label->setBorderSize ({ 0, 2, 0, 2 });
     }
     setUpCaption (fineCaption, "fine tune");
-    for (auto* label : { &measuredLabel, &fineCaption, &keyLabel })
+    for (auto* label : { &measuredLabel, &fineCaption, &keyLabel, &tempoLabel })
         addAndMakeVisible (label);
+    tempoLabel.setJustificationType (juce::Justification::centredRight);
+    tempoLabel.setMinimumHorizontalScale (0.8f);
+    keyLabel.setMinimumHorizontalScale (0.8f);
+    tempoLabel.setTooltip ("The recording's tempo, and the tempo it plays at at the speed set");
     measuredLabel.setTooltip ("How far the recording sits from A4 = 440 Hz, measured when it was opened");
     keyLabel.setTooltip ("The recording's key, and the key it plays in after the pitch shift of the selected configuration");
 
@@ -74,6 +78,11 @@ void TuningPanel::setKeyText (const juce::String& text)
     keyLabel.setText (text, juce::dontSendNotification);
 }
 
+void TuningPanel::setTempoText (const juce::String& text)
+{
+    tempoLabel.setText (text, juce::dontSendNotification);
+}
+
 void TuningPanel::setFineTune (double cents)
 {
     fine.setValue (cents, juce::dontSendNotification);
@@ -93,5 +102,8 @@ void TuningPanel::resized()
     fine.setBounds (middle);
 
     area.removeFromTop (4);
-    keyLabel.setBounds (area.removeFromTop (keyRowHeight));
+    auto keyRow = area.removeFromTop (keyRowHeight);
+    // The key line may name two keys; the tempo takes what it needs at the right.
+    tempoLabel.setBounds (keyRow.removeFromRight (keyRow.getWidth() * 2 / 5));
+    keyLabel.setBounds (keyRow);
 }

@@ -8,7 +8,7 @@
 // The recording's tuning and key, and the fine tune that corrects it: how far the recording sits
 // from A4 = 440 Hz ("-23 cents", or that it cannot tell), a "tune to 440" button, the fine tune
 // in cents (-50..+50: dragged, typed into its box, double-clicked back to 0) and a line for the
-// key. The button never takes the keyboard focus.
+// key, with the tempo at its right. The button never takes the keyboard focus.
 //
 // Needs minimumWidth x minimumHeight pixels.
 class TuningPanel final : public juce::Component
@@ -24,10 +24,12 @@ public:
     // loaded) shows nothing; a measurement that could not tell says so.
     void setMeasured (std::optional<double> cents, bool measured);
     void setKeyText (const juce::String& text);
+    void setTempoText (const juce::String& text);
     void setFineTune (double cents);
 
     double fineTune() const { return fine.getValue(); }
     juce::String keyText() const { return keyLabel.getText(); }
+    juce::String tempoText() const { return tempoLabel.getText(); }
 
     std::function<void()> onTuneTo440;
     std::function<void (double cents)> onFineTuneChanged;
@@ -35,7 +37,7 @@ public:
     void resized() override;
 
 private:
-    juce::Label measuredLabel, fineCaption, keyLabel;
+    juce::Label measuredLabel, fineCaption, keyLabel, tempoLabel;
     juce::TextButton tuneButton { "tune to 440" };
     juce::Slider fine;
 

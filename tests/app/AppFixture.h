@@ -54,6 +54,8 @@ struct WindowUnderTest
     bool trainerRuns() const { return session.runningTrainer().has_value(); }
     void tuneTo440() { tuningPanel.onTuneTo440(); }
     juce::String keyText() const { return tuningPanel.keyText(); }
+    juce::String tempoText() const { return tuningPanel.tempoText(); }
+    juce::String positionText() const { return timeDisplay.positionText(); }
     FileRecord record() const { return session.record(); }
     juce::int64 needle() const { return session.state().needle; }
     // A region marked anew, as "[" and "]" at its edges would, shown.

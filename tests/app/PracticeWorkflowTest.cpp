@@ -3,6 +3,7 @@
 // each file's memory across a restart.
 
 #include "AppFixture.h"
+#include "BarBeat.h"
 #include "PlayerFixture.h"
 #include "SpeedLaw.h"
 
@@ -290,4 +291,38 @@ TEST_F (AppPractice, TheMeasuredTuningIsCorrectedWithOneClick)
     ui->press ('u');
     EXPECT_EQ (ui->keyText(), ui->analysis->keyLine (2.0));
     EXPECT_TRUE (ui->keyText().startsWith ("D minor")) << ui->keyText();
+}
+
+// A groove's tempo shows once it is measured, as it plays at the speed set, and the position
+// shows its bar and beat as it moves.
+TEST_F (AppPractice, TheTempoShowsAsPlayedAndThePositionInBars)
+{
+    juce::AudioBuffer<float> groove (2, 12 * 48000);
+    groove.clear();
+    juce::Random random (5);
+    for (int beat = 0; beat < 24; ++beat)
+        for (int i = 0; i < 7200; ++i)
+        {
+            const double t = i / 48000.0;
+            // A kick and a snare taking turns at 120 BPM.
+            const float hit = beat % 2 == 0 ? (float) (std::sin (6.283185307179586 * 60.0 * t) * std::exp (-t / 0.05))
+                                            : (random.nextFloat() - 0.5f) * (float) std::exp (-t / 0.02);
+            for (int ch = 0; ch < 2; ++ch)
+                groove.setSample (ch, beat * 24000 + i, 0.8f * hit);
+        }
+    ASSERT_TRUE (loadNow (audioFile ("groove.wav", groove)));
+    ASSERT_TRUE (ui->analysis && ui->analysis->rhythm && ui->analysis->rhythm->tempoBpm);
+    EXPECT_EQ (ui->tempoText(), "120 BPM");
+
+    ui->press (key (juce::KeyPress::downKey));
+    EXPECT_EQ (ui->tempoText(), "120 BPM, 114 at 95 %");
+
+    click (ui->playButton);
+    playBlocks (300);
+    for (int i = 0; i < 5; ++i)
+        pumpMessages();
+    const auto inBars = bar_beat::at (*ui->analysis->rhythm, ui->analysis->beatsPerBar, (double) ui->needle() / 48000.0);
+    ASSERT_TRUE (inBars);
+    EXPECT_GE (inBars->bar, 1);
+    EXPECT_TRUE (ui->positionText().endsWith ("  " + bar_beat::text (*inBars))) << ui->positionText();
 }

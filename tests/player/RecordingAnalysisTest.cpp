@@ -1,6 +1,7 @@
 // The recording's analysis as the loader makes it: its channels mixed down before measuring, and
 // the key line the window shows beside the pitch shift; the rhythm when asked for.
 
+#include "BarBeat.h"
 #include "RecordingAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +80,36 @@ TEST (RecordingAnalysis, MeasuresTheRhythmWhenAskedFor)
     ASSERT_TRUE (measured.rhythm && measured.rhythm->tempoBpm);
     EXPECT_NEAR (*measured.rhythm->tempoBpm, 120.0, 1.0);
     EXPECT_GE (measured.rhythm->beats.size(), 20u);
+}
+
+// The bar and beat the window shows beside the time: bars of 4 after a pickup of two beats, a
+// beat every half second from 0.5 s, the first bar from 1.5 s.
+TEST (BarBeat, CountsBarsAndBeatsFromTheBarsFirstBeatsAndAPickupBackFromTheFirst)
+{
+    varnel::analysis::RhythmEstimate rhythm;
+    for (int i = 0; i < 12; ++i)
+        rhythm.beats.push_back (0.5 + 0.5 * i);
+    rhythm.downbeats = { 1.5, 3.5, 5.5 };
+
+    struct Case
+    {
+        double seconds;
+        const char* shown; // empty: none
+    };
+    for (const Case c : { Case { 0.2, "" }, Case { 0.5, "0.3" }, Case { 1.2, "0.4" }, Case { 1.5, "1.1" }, Case { 1.99, "1.1" },
+                          Case { 3.4, "1.4" }, Case { 3.5, "2.1" }, Case { 5.6, "3.1" }, Case { 6.2, "3.2" }, Case { 60.0, "3.2" } })
+    {
+        const auto position = bar_beat::at (rhythm, 4, c.seconds);
+        EXPECT_EQ (position ? bar_beat::text (*position) : juce::String(), c.shown) << c.seconds << " s";
+    }
+    rhythm.downbeats.clear();
+    EXPECT_FALSE (bar_beat::at (rhythm, 4, 2.0)) << "beats without bars";
+}
+
+TEST (BarBeat, TheTempoShowsAsPlayed)
+{
+    EXPECT_EQ (bar_beat::tempoAsPlayed (120.0, 100.0), "120 BPM");
+    EXPECT_EQ (bar_beat::tempoAsPlayed (120.0, 80.0), "120 BPM, 96 at 80 %");
+    EXPECT_EQ (bar_beat::tempoAsPlayed (119.6, -50.0), "120 BPM, 60 at 50 %");
+    EXPECT_EQ (bar_beat::tempoAsPlayed (100.0, 62.5), "100 BPM, 63 at 62.5 %");
 }

@@ -62,7 +62,9 @@ protected:
     // browser, which would otherwise wait for a person.
     static void when (std::function<bool()> ready, std::function<void()> step, int tries = 3000)
     {
+        ++asking;
         juce::Timer::callAfterDelay (10, [=] {
+            --asking;
             if (ready())
                 step();
             else if (tries > 0)
@@ -71,6 +73,15 @@ protected:
                 box->exitModalState (0);
         });
     }
+
+    // A delayed call still waiting when the test ends would never be freed.
+    static void untilNothingAsks()
+    {
+        for (int i = 0; i < 3000 && asking > 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    static inline int asking = 0; // delayed calls of `when` not made yet
 
     static void type (juce::Component& window, const juce::String& text)
     {
@@ -106,6 +117,8 @@ TEST_F (FrameworkBrowser, AFullPathTypedIsChosenAtTheFirstReturn)
         });
     });
     const auto chosen = file_dialog::choose ({ "Open", folder, "*.wav", false, {} });
+    untilNothingAsks();
+    EXPECT_EQ (asking, 0);
     EXPECT_TRUE (stillOpenAtTheFolder);
     EXPECT_EQ (chosen.getFullPathName(), song.getFullPathName());
 }

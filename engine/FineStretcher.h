@@ -28,7 +28,7 @@
 //   for about 46 ms of input, the stretched body is then given the input's envelope where the
 //   stretch maps it, so that the long frames do not spread the loud start of a hit over its tail.
 //   Pitched down, the frames put a hit on time where it has risen rather than where it was found,
-//   as the resampler draws what follows out; the frame over it holds no more than comes out 6 ms
+//   as the resampler draws what follows out; the frame over it holds no more than comes out 5 ms
 //   late; and what the frames held one to one before the hit is given the input's envelope at its
 //   own pace, so that the resampler does not draw the start of a hit out into a swell before it.
 //   Pitched down with the frames one to one, those over an onset reach less far and see a shorter
